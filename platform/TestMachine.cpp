@@ -1,0 +1,254 @@
+#include "platform/TestMachine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+
+#include "platform/Program.h"
+#include "platform/host/Clock.h"
+#include "platform/internal/Machine.h"
+#include "platform/internal/MachineState.h"
+
+namespace {
+
+// How long the program may wait for input once the script is used up before the run is ended.
+constexpr uint64_t kOutOfInputMicros = 10'000'000;
+constexpr uint8_t kOutOfInputExitCode = 254;
+
+HostEvent ToEvent(const ScriptedInput& input) {
+  HostEvent event;
+  auto mouse = [&](MouseReport::Kind kind) {
+    event.type = HostEvent::Type::Mouse;
+    event.mouse = MouseReport{kind, input.value, input.column, input.row};
+  };
+  switch (input.kind) {
+    case ScriptedInput::Kind::Key:
+      event.key = PcKey{input.value, 0};
+      break;
+    case ScriptedInput::Kind::Extended:
+      event.key = PcKey{0, input.value};
+      break;
+    case ScriptedInput::Kind::MouseMove:
+      mouse(MouseReport::Kind::Motion);
+      break;
+    case ScriptedInput::Kind::MousePress:
+      mouse(MouseReport::Kind::Press);
+      break;
+    case ScriptedInput::Kind::MouseRelease:
+      mouse(MouseReport::Kind::Release);
+      break;
+    case ScriptedInput::Kind::Break:
+      event.type = HostEvent::Type::Break;
+      break;
+    case ScriptedInput::Kind::Terminate:
+      event.type = HostEvent::Type::Terminate;
+      event.signal = input.value;
+      break;
+  }
+  return event;
+}
+
+// Plays the script to the machine. With the virtual clock every wait jumps straight to its end
+// (or to the next scripted input); with the real one it sleeps.
+class ScriptHost final : public HostPort {
+ public:
+  explicit ScriptHost(bool real_time) {
+    if (real_time) {
+      clock_ = &monotonic_;
+    } else {
+      clock_ = &virtual_;
+    }
+  }
+
+  Clock& GetClock() override { return *clock_; }
+  VirtualClock* Virtual() { return clock_ == &virtual_ ? &virtual_ : nullptr; }
+
+  void Script(std::vector<ScriptedInput> inputs) {
+    script_.insert(script_.end(), inputs.begin(), inputs.end());
+  }
+
+  void WaitForEvents(uint64_t deadline_micros, std::vector<HostEvent>& out) override {
+    DeliverDue(out);
+    if (!out.empty() || TakeWake()) return;
+    CheckOutOfInput();
+    uint64_t until = deadline_micros;
+    if (!script_.empty()) until = std::min(until, std::max(DueMicros(script_.front()), Now()));
+    SleepUntil(until);
+    DeliverDue(out);
+  }
+
+  void Present(const TextFrame&) override { ++frames_; }
+
+  void Wake() override {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+    wake_signal_.notify_all();
+  }
+
+  bool RanOutOfInput() const { return ran_out_; }
+
+ private:
+  uint64_t Now() const { return clock_->NowMicros(); }
+  static uint64_t DueMicros(const ScriptedInput& input) { return input.at_ms * 1000; }
+
+  bool Deliverable(const ScriptedInput& input) const {
+    if (DueMicros(input) > Now()) return false;
+    return !input.when_idle || TheMachine().keyboard.empty();
+  }
+
+  void DeliverDue(std::vector<HostEvent>& out) {
+    // Inputs that wait for an idle program go one per wait, so each finds the program ready.
+    bool idle_one_sent = false;
+    while (!script_.empty() && Deliverable(script_.front())) {
+      const ScriptedInput& input = script_.front();
+      if (input.when_idle && idle_one_sent) break;
+      idle_one_sent = idle_one_sent || input.when_idle;
+      out.push_back(ToEvent(input));
+      script_.pop_front();
+      script_ended_at_ = Now();
+    }
+  }
+
+  void CheckOutOfInput() {
+    if (!script_.empty() || !TheMachine().waiting_for_input) return;
+    if (Now() - script_ended_at_ < kOutOfInputMicros) return;
+    ran_out_ = true;
+    Halt(kOutOfInputExitCode);
+  }
+
+  bool TakeWake() {
+    std::lock_guard lock(mutex_);
+    bool woken = woken_;
+    woken_ = false;
+    return woken;
+  }
+
+  void SleepUntil(uint64_t micros) {
+    if (VirtualClock* clock = Virtual()) {
+      if (micros > clock->NowMicros()) clock->AdvanceTo(micros);
+      return;
+    }
+    std::unique_lock lock(mutex_);
+    uint64_t now = Now();
+    if (micros <= now) return;
+    wake_signal_.wait_for(lock, std::chrono::microseconds(micros - now), [&] { return woken_; });
+    woken_ = false;
+  }
+
+  VirtualClock virtual_;
+  RealClock monotonic_;
+  Clock* clock_;
+  std::deque<ScriptedInput> script_;
+  uint64_t script_ended_at_ = 0;
+  bool ran_out_ = false;
+  uint64_t frames_ = 0;
+  std::mutex mutex_;
+  std::condition_variable wake_signal_;
+  bool woken_ = false;
+};
+
+ScriptedInput Input(ScriptedInput::Kind kind, uint8_t value, int column = 0, int row = 0) {
+  ScriptedInput input;
+  input.kind = kind;
+  input.value = value;
+  input.column = column;
+  input.row = row;
+  return input;
+}
+
+}  // namespace
+
+struct TestMachine::Impl {
+  explicit Impl(bool real_time) : host(real_time) {}
+  MachineRecord record;
+  ScriptHost host;
+};
+
+ScriptedInput Key(char character) {
+  return Input(ScriptedInput::Kind::Key, static_cast<uint8_t>(character));
+}
+ScriptedInput ExtendedKey(uint8_t scan_code) {
+  return Input(ScriptedInput::Kind::Extended, scan_code);
+}
+ScriptedInput MouseMove(int column, int row) {
+  return Input(ScriptedInput::Kind::MouseMove, 0, column, row);
+}
+ScriptedInput MousePress(int button, int column, int row) {
+  return Input(ScriptedInput::Kind::MousePress, static_cast<uint8_t>(button), column, row);
+}
+ScriptedInput MouseRelease(int button, int column, int row) {
+  return Input(ScriptedInput::Kind::MouseRelease, static_cast<uint8_t>(button), column, row);
+}
+std::vector<ScriptedInput> Keys(const std::string& characters) {
+  std::vector<ScriptedInput> inputs;
+  for (char c : characters) inputs.push_back(Key(c));
+  return inputs;
+}
+
+MachineConfig TestMachine::DefaultConfig() {
+  MachineConfig config;
+  std::string here = std::filesystem::current_path().string();
+  config.drive_root = here;
+  config.start_dir = here;
+  config.data_dir = QUENDREL_BUILD_DATA_DIR;
+  config.audio = "null";
+  return config;
+}
+
+TestMachine::TestMachine(MachineConfig config, bool real_time)
+    : impl_(std::make_unique<Impl>(real_time)) {
+  impl_->record.config = std::move(config);
+  impl_->record.host = &impl_->host;
+  InstallMachine(&impl_->record);
+  ResetHeap();
+  StartDos();
+  StartVoiceCard();
+}
+
+TestMachine::~TestMachine() {
+  StopVoiceCard();
+  StopDos();
+  InstallMachine(nullptr);
+}
+
+void TestMachine::Script(std::vector<ScriptedInput> inputs) { impl_->host.Script(std::move(inputs)); }
+
+TestRun TestMachine::Run(const std::function<void()>& program) {
+  TestRun run;
+  uint64_t start = impl_->host.GetClock().NowMicros();
+  try {
+    program();
+    run.exit_code = 0;
+  } catch (const ProgramEnd& end) {
+    run.exit_code = end.exit_code;
+  } catch (const SignalEnd& end) {
+    run.exit_code = 128 + end.signal;
+  }
+  run.page = impl_->record.video.page;
+  run.console = impl_->record.console_transcript;
+  run.elapsed_ms = (impl_->host.GetClock().NowMicros() - start) / 1000;
+  run.ran_out_of_input = impl_->host.RanOutOfInput();
+  return run;
+}
+
+std::array<uint8_t, 4000> TestMachine::Page() const { return impl_->record.video.page; }
+
+uint8_t TestMachine::CharAt(int column, int row) const {
+  return impl_->record.video.page[static_cast<std::size_t>(((row - 1) * 80 + column - 1) * 2)];
+}
+
+uint8_t TestMachine::AttrAt(int column, int row) const {
+  return impl_->record.video.page[static_cast<std::size_t>(((row - 1) * 80 + column - 1) * 2 + 1)];
+}
+
+std::string TestMachine::RowText(int row) const {
+  std::string text;
+  for (int column = 1; column <= 80; ++column) text.push_back(static_cast<char>(CharAt(column, row)));
+  return text;
+}
+
+uint64_t TestMachine::NowMs() const { return impl_->host.GetClock().NowMicros() / 1000; }

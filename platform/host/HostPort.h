@@ -1,0 +1,65 @@
+// What the machine is connected to: a terminal (keys, mouse, screen) or a test script, and the
+// clock that both share. The machine calls these on its one thread; Wake() may come from any.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/host/Clock.h"
+
+// The display as the machine shows it: 80 x 25 cells of character (code page 437) and attribute.
+struct TextFrame {
+  std::array<uint8_t, 4000> cells{};
+  uint8_t cursor_column = 0;  // 0-based
+  uint8_t cursor_row = 0;
+  uint8_t cursor_start = 6;   // scan lines; a start line above the end line hides the cursor,
+  uint8_t cursor_end = 7;     // and so does bit 5 of the start line
+  bool monochrome = false;    // 14 scan lines per cell instead of 8
+};
+
+// One word of the BIOS keyboard buffer: a character, or character 0 with the scan code.
+struct PcKey {
+  uint8_t character = 0;
+  uint8_t scan = 0;
+};
+
+struct MouseReport {
+  enum class Kind { Motion, Press, Release, WheelUp, WheelDown };
+  Kind kind = Kind::Motion;
+  uint8_t button = 0;  // 0 left, 1 middle, 2 right (press and release); none for motion
+  int column = 1;      // 1-based terminal cell
+  int row = 1;
+};
+
+struct HostEvent {
+  enum class Type {
+    Key,        // `key`
+    Mouse,      // `mouse`
+    Break,      // Ctrl-C: the program ends with "^C" and exit code 255
+    Terminate,  // SIGTERM, SIGHUP or SIGQUIT arrived: `signal`
+  };
+  Type type = Type::Key;
+  PcKey key;
+  MouseReport mouse;
+  int signal = 0;
+};
+
+class HostPort {
+ public:
+  virtual ~HostPort() = default;
+
+  virtual Clock& GetClock() = 0;
+
+  // Returns when the clock reaches `deadline_micros`, when events arrive (appended to `out`) or
+  // after Wake(); it may return early, so callers loop on their own condition.
+  virtual void WaitForEvents(uint64_t deadline_micros, std::vector<HostEvent>& out) = 0;
+
+  // Hands over the display as it is now. Called at the machine's natural pauses and whenever
+  // it waits; the host decides when to put it on the screen (at most 60 frames a second, and
+  // only what changed), and must show the latest frame within a frame time of its arrival.
+  virtual void Present(const TextFrame& frame) = 0;
+
+  // Makes a running or the next WaitForEvents return soon. Safe from any thread.
+  virtual void Wake() = 0;
+};

@@ -1,0 +1,173 @@
+// The emulated PC: video BIOS answers per adapter, display memory by segment, the mouse
+// driver's virtual pointer, the heap arena and the launcher's options.
+#include <gtest/gtest.h>
+
+#include "platform/Bios.h"
+#include "platform/Console.h"
+#include "platform/Heap.h"
+#include "platform/TestMachine.h"
+#include "platform/internal/Launcher.h"
+
+namespace {
+
+MachineConfig WithAdapter(Adapter adapter) {
+  MachineConfig config = TestMachine::DefaultConfig();
+  config.adapter = adapter;
+  return config;
+}
+
+struct ProbeAnswers {
+  uint8_t mode;
+  bool probe1, probe2, probe3;
+};
+
+ProbeAnswers AskAdapter(Adapter adapter) {
+  TestMachine machine(WithAdapter(adapter));
+  ProbeAnswers answers{};
+  Registers regs;
+  regs.SetAH(0x0F);
+  VideoInterrupt(regs);
+  answers.mode = regs.AL();
+  regs = {};
+  regs.ax = 0x1C00;
+  regs.cx = 0x0007;
+  VideoInterrupt(regs);
+  answers.probe1 = regs.AL() == 0x1C;
+  regs = {};
+  regs.ax = 0x1200;
+  regs.SetBL(0x32);
+  VideoInterrupt(regs);
+  answers.probe2 = regs.AL() == 0x12;
+  regs = {};
+  regs.SetAH(0x12);
+  regs.SetBL(0x10);
+  regs.cx = 0xFFFF;
+  VideoInterrupt(regs);
+  answers.probe3 = regs.cx != 0xFFFF;
+  return answers;
+}
+
+TEST(VideoBios, AnswersAsEachAdapterWould) {
+  struct Case {
+    Adapter adapter;
+    ProbeAnswers expected;
+  };
+  for (const Case& c : {Case{Adapter::Vga, {3, true, true, true}},
+                        Case{Adapter::Ega, {3, false, false, true}},
+                        Case{Adapter::Cga, {3, false, false, false}},
+                        Case{Adapter::Mono, {7, false, false, false}}}) {
+    ProbeAnswers got = AskAdapter(c.adapter);
+    EXPECT_EQ(got.mode, c.expected.mode);
+    EXPECT_EQ(got.probe1, c.expected.probe1);
+    EXPECT_EQ(got.probe2, c.expected.probe2);
+    EXPECT_EQ(got.probe3, c.expected.probe3);
+  }
+}
+
+TEST(VideoBios, KeepsCursorShapeBitsAsSet) {
+  TestMachine machine;
+  Registers regs;
+  regs.SetAH(0x01);
+  regs.cx = 0x2000;  // the cursor-off bit
+  VideoInterrupt(regs);
+  regs = {};
+  regs.SetAH(0x03);
+  VideoInterrupt(regs);
+  EXPECT_EQ(regs.CH(), 0x20);
+  EXPECT_EQ(regs.CL(), 0x00);
+}
+
+TEST(DisplayMemory, MapsThePageAtTheAdaptersSegmentOnly) {
+  TestMachine colour;
+  PokeWord(0xB800, 0, 0x1F41);
+  EXPECT_EQ(colour.CharAt(1, 1), 'A');
+  EXPECT_EQ(colour.AttrAt(1, 1), 0x1F);
+  EXPECT_EQ(PeekWord(0xB000, 0x8000), 0x1F41) << "the same linear address";
+  PokeByte(0xB800, 4000, 'X');  // just past the page: dropped
+  EXPECT_EQ(PeekByte(0xB800, 4000), 0);
+  PokeByte(0xB000, 0, 'M');
+  EXPECT_EQ(colour.CharAt(1, 1), 'A') << "no monochrome page on a colour adapter";
+}
+
+TEST(DisplayMemory, MouseVectorIsSetOnlyWithADriver) {
+  {
+    TestMachine with_mouse;
+    EXPECT_NE(PeekWord(0, 0xCC), 0);
+  }
+  MachineConfig config = TestMachine::DefaultConfig();
+  config.mouse = false;
+  TestMachine without(config);
+  EXPECT_EQ(PeekWord(0, 0xCC), 0);
+}
+
+Registers Mouse(uint16_t function, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+  Registers regs;
+  regs.ax = function;
+  regs.bx = bx;
+  regs.cx = cx;
+  regs.dx = dx;
+  MouseInterrupt(regs);
+  return regs;
+}
+
+TEST(MouseDriver, TerminalMotionMovesThePointerSetByTheProgram) {
+  TestMachine machine;
+  EXPECT_EQ(Mouse(0).ax, 0xFFFF);
+  machine.Script({MouseMove(10, 10)});
+  Delay(1);
+  Mouse(4, 0, 319, 103);
+  machine.Script({MouseMove(10, 9), MouseMove(12, 9)});
+  Delay(1);
+  Delay(1);
+  Registers position = Mouse(3);
+  EXPECT_EQ(position.cx, 319 + 16);
+  EXPECT_EQ(position.dx, 103 - 8);
+}
+
+TEST(MouseDriver, CountsPressesUntilAsked) {
+  TestMachine machine;
+  Mouse(0);
+  machine.Script({MousePress(0, 5, 5), MouseRelease(0, 5, 5), MousePress(0, 5, 5)});
+  for (int i = 0; i < 3; ++i) Delay(1);
+  EXPECT_EQ(Mouse(3).bx, 1) << "left held down";
+  EXPECT_EQ(Mouse(5, 0).bx, 2);
+  EXPECT_EQ(Mouse(5, 0).bx, 0) << "the count restarts";
+  EXPECT_EQ(Mouse(5, 1).bx, 0) << "the right button was not pressed";
+}
+
+TEST(Heap, AllocatesFirstFitAndMergesFreedBlocks) {
+  TestMachine machine;
+  EXPECT_EQ(MaxAvail(), static_cast<int32_t>(kHeapSize));
+  void* a = GetMem(30);
+  void* b = GetMem(4000);
+  void* c = GetMem(8);
+  ASSERT_TRUE(a && b && c);
+  EXPECT_EQ(MemAvail(), static_cast<int32_t>(kHeapSize - 32 - 4000 - 8));
+  FreeMem(b, 4000);
+  EXPECT_EQ(MaxAvail(), static_cast<int32_t>(kHeapSize - 32 - 4000 - 8));
+  void* d = GetMem(16);
+  EXPECT_EQ(d, static_cast<char*>(a) + 32) << "first fit reuses the hole";
+  FreeMem(d, 16);
+  FreeMem(a, 30);
+  FreeMem(c, 8);
+  EXPECT_EQ(MaxAvail(), static_cast<int32_t>(kHeapSize)) << "neighbours merge again";
+  EXPECT_EQ(GetMem(kHeapSize + 1), nullptr);
+}
+
+TEST(Launcher, ReadsItsOptions) {
+  LauncherChoice choice =
+      ParseLauncherArgs({"--drive", "/tmp", "--no-append", "--audio=wav:/tmp/x.wav", "--adapter", "mono"});
+  EXPECT_EQ(choice.action, LauncherChoice::Action::Run);
+  EXPECT_EQ(choice.drive.value_or(""), "/tmp");
+  EXPECT_FALSE(choice.append);
+  EXPECT_EQ(choice.audio, "wav:/tmp/x.wav");
+  EXPECT_EQ(choice.adapter, Adapter::Mono);
+  for (std::vector<std::string> bad : {std::vector<std::string>{"--bogus"}, {"--audio", "alsa"},
+                                        {"--adapter", "hercules"}, {"--drive"}, {"x"}}) {
+    EXPECT_EQ(ParseLauncherArgs(bad).action, LauncherChoice::Action::UsageError) << bad[0];
+  }
+  EXPECT_EQ(ParseLauncherArgs({"--help"}).action, LauncherChoice::Action::Help);
+  EXPECT_EQ(ParseLauncherArgs({"--version"}).action, LauncherChoice::Action::Version);
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that a make target needs, when they are missing.
+# As root it runs apt-get; otherwise it prints the one command to run and fails.
+set -euo pipefail
+
+build=(cmake ninja-build g++ make pkg-config libsdl2-dev)
+test=(libgtest-dev libvterm-dev sox ffmpeg pulseaudio pulseaudio-utils clang
+      libclang-rt-14-dev)
+bench=(libbenchmark-dev libncurses-dev alsa-utils sox pulseaudio pulseaudio-utils time)
+data=(espeak-ng sox python3)
+
+wanted=("${build[@]}")
+for set in "$@"; do
+  case "$set" in
+    run) ;;
+    test) wanted+=("${test[@]}") ;;
+    bench) wanted+=("${test[@]}" "${bench[@]}") ;;
+    data) wanted+=("${data[@]}") ;;
+    *) echo "install-deps: unknown set $set" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for package in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+    missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+else
+  echo "Quendrel needs these Debian packages. Install them with:" >&2
+  echo "  sudo apt-get install ${missing[*]}" >&2
+  exit 1
+fi
