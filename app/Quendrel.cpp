@@ -43,7 +43,7 @@ constexpr const char* kKeyHelp =
 // Module state of the shell.
 CountedString<80> FileMask;
 CountedString<6> SpeedText;
-int16_t PickerCode = 0;
+uint16_t PickerCode = 0;
 bool QuitRequest = false;
 
 void StartModules() {

@@ -1,8 +1,13 @@
 // A text with a declared maximum length, as the program's texts are: every store keeps only as
-// many leading characters as fit. Characters are code page 437 bytes held in a std::string.
+// many leading characters as fit. Characters are code page 437 bytes, held in place after a
+// length byte as on the PC, so a record with a CountedString<8> field is as small as the DOS
+// record was (the picker's heap records depend on it: the heap is 35,008 bytes).
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,14 +17,14 @@ class CountedString {
 
  public:
   CountedString() = default;
-  CountedString(std::string_view text) : text_(text.substr(0, Capacity)) {}
+  CountedString(std::string_view text) { Assign(text); }
   CountedString(const std::string& text) : CountedString(std::string_view(text)) {}
   CountedString(const char* text) : CountedString(std::string_view(text)) {}
   template <std::size_t Other>
   CountedString(const CountedString<Other>& other) : CountedString(other.View()) {}
 
   CountedString& operator=(std::string_view text) {
-    text_.assign(text.substr(0, Capacity));
+    Assign(text);
     return *this;
   }
   CountedString& operator=(const std::string& text) { return *this = std::string_view(text); }
@@ -30,27 +35,33 @@ class CountedString {
   }
 
   static constexpr std::size_t MaxLength() { return Capacity; }
-  std::size_t Length() const { return text_.size(); }
-  bool Empty() const { return text_.empty(); }
-  std::string_view View() const { return text_; }
-  const std::string& Str() const { return text_; }
-  operator std::string_view() const { return text_; }
-  char operator[](std::size_t index) const { return text_[index]; }
+  std::size_t Length() const { return length_; }
+  bool Empty() const { return length_ == 0; }
+  std::string_view View() const { return std::string_view(chars_.data(), length_); }
+  std::string Str() const { return std::string(View()); }
+  operator std::string_view() const { return View(); }
+  char operator[](std::size_t index) const { return chars_[index]; }
 
-  friend bool operator==(const CountedString& a, std::string_view b) { return a.text_ == b; }
+  friend bool operator==(const CountedString& a, std::string_view b) { return a.View() == b; }
   friend std::string operator+(const CountedString& a, std::string_view b) {
-    return a.text_ + std::string(b);
+    return a.Str() + std::string(b);
   }
   friend std::string operator+(std::string_view a, const CountedString& b) {
-    return std::string(a) + b.text_;
+    return std::string(a) + b.Str();
   }
   template <std::size_t Other>
   friend std::string operator+(const CountedString& a, const CountedString<Other>& b) {
-    return a.text_ + b.Str();
+    return a.Str() + b.Str();
   }
 
  private:
-  std::string text_;
+  void Assign(std::string_view text) {
+    length_ = static_cast<uint8_t>(std::min(text.size(), Capacity));
+    std::char_traits<char>::move(chars_.data(), text.data(), length_);  // may be our own text
+  }
+
+  uint8_t length_ = 0;
+  std::array<char, Capacity> chars_{};
 };
 
 using String255 = CountedString<255>;

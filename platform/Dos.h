@@ -8,12 +8,12 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/Registers.h"
+#include "platform/SourceSite.h"
 
 namespace DosErrors {
 inline constexpr uint16_t kFileNotFound = 2;
@@ -54,22 +54,27 @@ class IoCheckingOff {
 // Returns the pending I/O error (0 when none) and clears it.
 uint16_t IoResult();
 
-using Site = std::source_location;
+using Site = SourceSite;
 
 void AssignFile(DosFile& file, std::string_view dos_path);
 // Opens an existing file for reading and writing; a read-only file gives error 5.
 void ResetFile(DosFile& file, Site site = Site::current());
-// Creates the file, or truncates an existing one, for writing.
+// Creates the file (its name as typed, cut to 8.3), or truncates an existing one; a read-only
+// file gives error 5.
 void RewriteFile(DosFile& file, Site site = Site::current());
-// Reads count bytes into destination (which must hold them); fewer is error 100.
+// Reads count bytes into destination; fewer is error 100, and so is a count larger than the
+// destination, of which only what fits is read.
 void BlockRead(DosFile& file, std::span<uint8_t> destination, uint16_t count,
                Site site = Site::current());
 // Writes count bytes; fewer stored (a full disk) is error 101.
 void BlockWrite(DosFile& file, std::span<const uint8_t> source, uint16_t count,
                 Site site = Site::current());
+// The position is DOS's unsigned 32-bit offset: a negative one lies far past the end.
 void SeekFile(DosFile& file, int32_t position, Site site = Site::current());
 int32_t FileSizeOf(DosFile& file, Site site = Site::current());
 void CloseFile(DosFile& file, Site site = Site::current());
+// Renames the (closed) file, replacing an existing file of the new name unless it is read-only;
+// the file variable then carries the new name.
 void RenameFile(DosFile& file, std::string_view new_dos_path, Site site = Site::current());
 void EraseFile(DosFile& file, Site site = Site::current());
 
@@ -84,13 +89,15 @@ struct SearchRec {
   uint32_t time = 0;  // packed DOS date (high word) and time (low word)
   int32_t size = 0;
   // The search's own state.
-  std::string pattern;
+  std::string pattern;  // the name part of the search pattern
   uint8_t search_attr = 0;
-  std::size_t next_index = 0;
-  std::string dir;
+  std::size_t next_index = 0;  // in the directory's listing, after the entry found last
+  std::string dir;             // the directory searched, as a DOS path
 };
 
-// Directory search with DOS's attribute rules: the result is 0 for a match, else 2, 3 or 18.
+// Directory search with DOS's attribute rules and wildcards, in name order ("." and ".." first
+// in a sub-directory): the result is 0 for a match, 3 when the drive or directory does not
+// exist or cannot be read, 18 when nothing (more) matches, also once the directory is gone.
 uint16_t FindFirst(std::string_view dos_pattern, uint8_t attr, SearchRec& rec);
 uint16_t FindNext(SearchRec& rec);
 

@@ -10,7 +10,7 @@ namespace {
 
 // A stable four-by-four hexadecimal address for a place in the program: the same file and line
 // always give the same address, as a failing instruction's address did.
-uint32_t PlaceAddress(const std::source_location& site) {
+uint32_t PlaceAddress(const SourceSite& site) {
   std::string_view file = site.file_name();
   if (auto slash = file.find_last_of('/'); slash != std::string_view::npos) {
     file.remove_prefix(slash + 1);
@@ -25,7 +25,7 @@ uint32_t PlaceAddress(const std::source_location& site) {
 
 void Halt(uint8_t exit_code) { throw ProgramEnd{exit_code}; }
 
-void RunError(uint16_t error, std::source_location site) {
+void RunError(uint16_t error, SourceSite site) {
   uint32_t address = PlaceAddress(site);
   char line[48];
   std::snprintf(line, sizeof line, "Runtime error %u at %04X:%04X.", unsigned{error},

@@ -3,12 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
+
+#include "platform/SourceSite.h"
 
 [[noreturn]] void Halt(uint8_t exit_code);
 
 // "Runtime error N at SSSS:OOOO." and exit code N; the address is a stable name of the site.
-[[noreturn]] void RunError(uint16_t error, std::source_location site = std::source_location::current());
+[[noreturn]] void RunError(uint16_t error, SourceSite site = SourceSite::current());
 
 // What Halt and RunError throw; only the machine's top level catches it.
 struct ProgramEnd {

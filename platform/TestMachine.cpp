@@ -76,7 +76,10 @@ class ScriptHost final : public HostPort {
     if (!out.empty() || TakeWake()) return;
     CheckOutOfInput();
     uint64_t until = deadline_micros;
-    if (!script_.empty()) until = std::min(until, std::max(DueMicros(script_.front()), Now()));
+    // An input that is due but waits for the keyboard buffer to empty does not wake the wait.
+    if (!script_.empty() && DueMicros(script_.front()) > Now()) {
+      until = std::min(until, DueMicros(script_.front()));
+    }
     SleepUntil(until);
     DeliverDue(out);
   }

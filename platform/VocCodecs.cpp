@@ -67,7 +67,8 @@ constexpr int kCtAdaptation[8] = {230, 230, 230, 230, 307, 409, 512, 614};
 int16_t ApplyCtNibble(uint8_t nibble, CtAdpcmState& state) {
   const int magnitude = nibble & 0x07;
   const int32_t diff = ((2 * magnitude + 1) * state.step) >> 3;
-  const int32_t decayed = state.predictor * 254 / 256;
+  // An arithmetic shift, so a negative predictor decays towards minus infinity.
+  const int32_t decayed = (state.predictor * 254) >> 8;
   const int32_t moved = (nibble & 0x08) ? decayed - diff : decayed + diff;
   state.predictor = std::clamp<int32_t>(moved, -32768, 32767);
   state.step = std::clamp<int32_t>((state.step * kCtAdaptation[magnitude]) >> 8, 511, 32767);

@@ -56,6 +56,7 @@ struct VocPlayer {
   std::size_t repeat_start = 0;      // offset of the first block of the repeated part
   uint64_t repeat_pass_frames = 0;   // frames the current pass has made so far
   bool break_pending = false;        // applies to the next repeat that starts
+  bool break_asked = false;          // once asked, no endless repeat may start
 
   bool ended = false;
 };
@@ -66,7 +67,8 @@ void StartVocPlayer(VocPlayer& player, std::span<const uint8_t> data);
 // returned only with a marker or at the end.
 VocChunk DecodeVoc(VocPlayer& player, std::span<int16_t> out);
 
-// Ends the running repeat at the end of its current pass, or the next one that starts.
+// Ends the running repeat at the end of its current pass, or the next one that starts; an
+// endless repeat that starts after that plays once, so that no data plays without end.
 void BreakVocRepeat(VocPlayer& player);
 
 // The format of the first sound in the data (a sound block, else a silence block), found

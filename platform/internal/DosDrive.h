@@ -46,9 +46,9 @@ uint16_t WalkDosDirectories(const DosPath& path, std::size_t count, DosDirectory
 // last component is not a name DOS could form.
 struct ResolvedPath {
   uint16_t error = 0;
-  DosDirectory directory;         // the directory that holds the last component
-  std::string short_name;         // the last component cut to 8.3, case kept as typed
-  std::optional<DosEntry> entry;  // what the last component names, when it exists
+  DosDirectory directory;           // the directory that holds the last component
+  std::string short_name;           // the last component cut to 8.3, case kept as typed
+  std::optional<DosEntry> entry;    // what the last component names, when it exists
   bool has_directory_part = false;  // the path named a drive or a directory, not a bare name
 };
 ResolvedPath ResolveDosPath(std::string_view dos_path);

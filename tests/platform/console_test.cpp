@@ -81,7 +81,7 @@ TEST(Console, ReadLineEditsAndEchoes) {
     machine.Script(c.keys);
     std::string line = ConsoleReadLine();
     EXPECT_EQ(line, c.expected) << c.name;
-    EXPECT_EQ(Trimmed(machine.RowText(23)), std::string(17, ' ') + c.expected) << c.name;
+    EXPECT_EQ(Trimmed(machine.RowText(23)), Trimmed(std::string(17, ' ') + c.expected)) << c.name;
     EXPECT_EQ(WhereY(), 24) << c.name << ": Enter ends the line";
   }
 }

@@ -1,0 +1,57 @@
+// Where the sound card's output goes: the machine's audio device through SDL, or a paced output
+// without a device (`null`), which can also write every play as a WAV file (`wav:PATH`).
+//
+// An output pulls its frames from an AudioSource on a thread of its own (the device callback, a
+// pacing thread) or, paced by a virtual clock, on the clock's listener. The source is called
+// with the output's lock held, so Stop() returning means no call into it runs or will run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/host/Clock.h"
+
+struct AudioFormat {
+  double rate_hz = 48000;  // frames per second
+  uint8_t channels = 2;    // 1 or 2, interleaved left, right
+};
+
+class AudioSource {
+ public:
+  // Fills `samples` with interleaved 16-bit frames and returns how many frames it wrote; fewer
+  // than fit means the sound has ended, and the output pulls no more. Must not block.
+  virtual std::size_t PullFrames(std::span<int16_t> samples) = 0;
+  // The last frame pulled has been heard (as closely as the output can tell).
+  virtual void PlayHeard() = 0;
+
+ protected:
+  ~AudioSource() = default;
+};
+
+class AudioOutput {
+ public:
+  virtual ~AudioOutput() = default;
+
+  // The format a play runs at: the device's own, or for paced outputs the play's (the rate and
+  // channels of its first sound) so that nothing is resampled that need not be.
+  virtual AudioFormat FormatFor(AudioFormat play) const = 0;
+  // Starts pulling `source` in `format` (as FormatFor gave it); a running play is stopped first.
+  virtual void Play(AudioSource& source, AudioFormat format) = 0;
+  // Ends the running play at once; its source hears nothing more, PlayHeard included.
+  virtual void Stop() = 0;
+  // A problem met since the last call (a WAV file that could not be written), or "".
+  virtual std::string TakeProblem() = 0;
+};
+
+// `choice` is "sdl", "null" or "wav:PATH". On failure returns null with `error` saying why in
+// a few words (SDL's own message for the device).
+std::unique_ptr<AudioOutput> OpenAudioOutput(std::string_view choice, Clock& clock,
+                                             std::string& error);
+
+// The device output alone, for tests and benchmarks that measure it.
+std::unique_ptr<AudioOutput> OpenSdlAudioOutput(std::string& error);
+std::unique_ptr<AudioOutput> OpenPacedAudioOutput(Clock& clock, std::string wav_path);

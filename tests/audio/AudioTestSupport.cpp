@@ -1,0 +1,190 @@
+#include "AudioTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "platform/Dos.h"
+#include "platform/Machine.h"
+#include "platform/Registers.h"
+#include "platform/VocCodecs.h"
+#include "platform/VoiceCard.h"
+#include "platform/internal/MachineState.h"
+
+Bytes SineU8(std::size_t samples, double cycles_per_sample, double amplitude) {
+  Bytes out(samples);
+  for (std::size_t i = 0; i < samples; ++i) {
+    out[i] = static_cast<uint8_t>(
+        std::lround(128 + amplitude * std::sin(2 * M_PI * cycles_per_sample * i)));
+  }
+  return out;
+}
+
+Bytes RandomBytes(std::size_t count, uint32_t seed) {
+  std::mt19937 generator(seed);
+  Bytes out(count);
+  for (auto& byte : out) byte = static_cast<uint8_t>(generator());
+  return out;
+}
+
+Bytes EncodeAdpcm(uint8_t pack, const Bytes& signal) {
+  const VocCodec codec = pack == 1 ? VocCodec::Adpcm4 : pack == 2 ? VocCodec::Adpcm26 : VocCodec::Adpcm2;
+  const std::size_t per_byte = pack == 1 ? 2 : pack == 2 ? 3 : 4;
+  Bytes out{signal.at(0)};
+  AdpcmState state{signal[0], 0};
+  for (std::size_t at = 1; at + per_byte <= signal.size(); at += per_byte) {
+    int best_error = -1;
+    uint8_t best_byte = 0;
+    for (int byte = 0; byte < 256; ++byte) {
+      AdpcmState trial = state;
+      uint8_t decoded[4];
+      DecodeAdpcmByte(codec, static_cast<uint8_t>(byte), trial, decoded);
+      int error = 0;
+      for (std::size_t i = 0; i < per_byte; ++i) error += std::abs(decoded[i] - signal[at + i]);
+      if (best_error < 0 || error < best_error) {
+        best_error = error;
+        best_byte = static_cast<uint8_t>(byte);
+      }
+    }
+    uint8_t decoded[4];
+    DecodeAdpcmByte(codec, best_byte, state, decoded);
+    out.push_back(best_byte);
+  }
+  return out;
+}
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "quendrel-audio-XXXXXX").string();
+  path = mkdtemp(pattern.data());
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::remove_all(path, ignored);
+}
+
+void WriteFile(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+bool RunCommand(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+bool HaveTool(const std::string& name) {
+  return RunCommand("command -v " + name + " >/dev/null 2>&1");
+}
+
+Wav ReadWav(const fs::path& path) {
+  const Bytes bytes = ReadFile(path);
+  Wav wav;
+  if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0) return wav;
+  wav.channels = static_cast<uint16_t>(bytes[22] | bytes[23] << 8);
+  wav.rate_hz = bytes[24] | bytes[25] << 8 | bytes[26] << 16 | static_cast<uint32_t>(bytes[27]) << 24;
+  const uint32_t data_bytes =
+      bytes[40] | bytes[41] << 8 | bytes[42] << 16 | static_cast<uint32_t>(bytes[43]) << 24;
+  wav.samples.resize(std::min<std::size_t>(data_bytes, bytes.size() - 44) / 2);
+  std::memcpy(wav.samples.data(), bytes.data() + 44, wav.samples.size() * 2);
+  return wav;
+}
+
+std::vector<int16_t> ReadS16(const fs::path& path) {
+  const Bytes bytes = ReadFile(path);
+  std::vector<int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
+std::vector<int16_t> ReadU8AsS16(const fs::path& path) {
+  std::vector<int16_t> samples;
+  for (uint8_t byte : ReadFile(path)) samples.push_back(static_cast<int16_t>((byte - 128) * 256));
+  return samples;
+}
+
+GuardedBytes::GuardedBytes(const Bytes& bytes) : size_(bytes.size()) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t data_pages = (bytes.size() + page - 1) / page;
+  mapping_size_ = (data_pages + 1) * page;
+  void* mapping = mmap(nullptr, mapping_size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  mapping_ = static_cast<uint8_t*>(mapping);
+  mprotect(mapping_ + data_pages * page, page, PROT_NONE);
+  uint8_t* data = mapping_ + data_pages * page - bytes.size();
+  std::memcpy(data, bytes.data(), bytes.size());
+  data_ = data;
+}
+
+GuardedBytes::~GuardedBytes() { munmap(mapping_, mapping_size_); }
+
+DriverSession::DriverSession(const std::string& audio, bool real_time) {
+  MachineConfig config = TestMachine::DefaultConfig();
+  config.audio = audio;
+  machine = std::make_unique<TestMachine>(config, real_time);
+  Registers regs;
+  regs.SetAH(0x48);
+  regs.bx = 157;
+  DosInterrupt(regs);
+  EXPECT_FALSE(regs.carry) << "no DOS block for the driver";
+  segment = regs.ax;
+  const std::span<uint8_t> block = DosBlockMemory(segment);
+  std::memcpy(block.data() + 3, "CT-VOICE", 8);
+  init_result = Call(3);
+  if (init_result != 0) return;
+  DriverCall call;
+  call.bx = 5;
+  call.status_word = &status;
+  CallVoiceDriver(segment, call);
+  Call(4, 1);
+}
+
+uint16_t DriverSession::Call(uint16_t function, uint16_t ax) {
+  DriverCall call;
+  call.bx = function;
+  call.ax = ax;
+  CallVoiceDriver(segment, call);
+  return call.ax;
+}
+
+void DriverSession::Start(std::span<const uint8_t> voice_data) {
+  DriverCall call;
+  call.bx = 6;
+  call.voice_data = voice_data;
+  CallVoiceDriver(segment, call);
+}
+
+bool DriverSession::WaitUntilSilent(uint64_t limit_ms, std::vector<uint16_t>* status_seen) {
+  const uint64_t limit = machine->NowMs() + limit_ms;
+  while (true) {
+    const uint16_t now = status.load();
+    if (status_seen != nullptr && (status_seen->empty() || status_seen->back() != now)) {
+      status_seen->push_back(now);
+    }
+    if (now == 0) return true;
+    if (machine->NowMs() >= limit) return false;
+    MachineIdle();
+  }
+}
+
+std::vector<std::string> DriverSession::DeferredLines() const {
+  return TheMachine().deferred_stderr;
+}
+
+Wav PlayToWav(const Bytes& file, const fs::path& wav_path) {
+  {
+    DriverSession session("wav:" + wav_path.string());
+    EXPECT_EQ(session.init_result, 0);
+    const GuardedBytes data(Bytes(file.begin() + 26, file.end()));
+    session.Start(data.span());
+    EXPECT_TRUE(session.WaitUntilSilent(600'000)) << "the play did not end";
+  }
+  return ReadWav(wav_path);
+}

@@ -1,0 +1,191 @@
+// The driver's functions and its outputs: initialisation and its failures, the status word's
+// timing against the clock, the WAV files' names, and SDL's device path (its disk driver).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "AudioTestSupport.h"
+#include "platform/Dos.h"
+#include "platform/Registers.h"
+#include "platform/VoiceCard.h"
+#include "platform/host/AudioWavFile.h"
+
+namespace {
+
+constexpr uint8_t k10kHz = 156;
+
+Bytes OneSecondTone() { return VocFile({SoundBlock(k10kHz, 0, SineU8(10000, 0.044)), EndBlock()}); }
+
+std::span<const uint8_t> VoiceData(const Bytes& file) { return std::span(file).subspan(26); }
+
+TEST(WavNames, LaterPlaysGetANumberBeforeTheExtension) {
+  EXPECT_EQ(NumberedWavPath("out.wav", 1), "out.wav");
+  EXPECT_EQ(NumberedWavPath("out.wav", 2), "out-2.wav");
+  EXPECT_EQ(NumberedWavPath("/tmp/a.b/out.wav", 3), "/tmp/a.b/out-3.wav");
+  EXPECT_EQ(NumberedWavPath("/tmp/a.b/out", 2), "/tmp/a.b/out-2");
+  EXPECT_EQ(NumberedWavPath("/tmp/.hidden", 2), "/tmp/.hidden-2");
+}
+
+TEST(WavOutput, EveryPlayIsAFileOfItsOwn) {
+  TempDir dir;
+  const Bytes first = VocFile({SoundBlock(k10kHz, 0, SineU8(300, 0.01)), EndBlock()});
+  const Bytes second = VocFile({NewSoundBlock(22050, 8, 2, 0, SineU8(400, 0.02)), EndBlock()});
+  {
+    DriverSession session("wav:" + (dir.path / "play.wav").string());
+    for (const Bytes* file : {&first, &second, &first}) {
+      session.Start(VoiceData(*file));
+      ASSERT_TRUE(session.WaitUntilSilent(1000));
+    }
+  }
+  const Wav one = ReadWav(dir.path / "play.wav");
+  const Wav two = ReadWav(dir.path / "play-2.wav");
+  const Wav three = ReadWav(dir.path / "play-3.wav");
+  EXPECT_EQ(one.rate_hz, 10000u);
+  EXPECT_EQ(one.samples.size(), 300u);
+  EXPECT_EQ(two.rate_hz, 22050u);
+  EXPECT_EQ(two.channels, 2u);
+  EXPECT_EQ(two.samples.size(), 400u);
+  EXPECT_EQ(three.samples, one.samples);
+}
+
+TEST(NullOutput, StatusFollowsTheVirtualClock) {
+  DriverSession session("null");
+  const Bytes tone = OneSecondTone();
+  const uint64_t start_ms = session.machine->NowMs();
+  session.Start(VoiceData(tone));
+  EXPECT_EQ(session.status.load(), 0xFFFF) << "not busy when start-output returned";
+  ASSERT_TRUE(session.WaitUntilSilent(5000));
+  const uint64_t took_ms = session.machine->NowMs() - start_ms;
+  EXPECT_GE(took_ms, 1000u);
+  EXPECT_LE(took_ms, 1003u);
+}
+
+TEST(NullOutput, RealTimePlayLastsAsLongAsItsSound) {
+  DriverSession session("null", /*real_time=*/true);
+  const Bytes tone = VocFile({SoundBlock(k10kHz, 0, SineU8(3000, 0.044)), EndBlock()});
+  const auto start = std::chrono::steady_clock::now();
+  session.Start(VoiceData(tone));
+  ASSERT_TRUE(session.WaitUntilSilent(5000));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(295)) << "the sound cannot end before it is heard";
+  EXPECT_LT(took, std::chrono::milliseconds(1500));
+}
+
+TEST(Driver, SpeakerOffMutesButKeepsTime) {
+  TempDir dir;
+  const Bytes tone = OneSecondTone();
+  {
+    DriverSession session("wav:" + (dir.path / "muted.wav").string());
+    session.Call(4, 0);
+    session.Start(VoiceData(tone));
+    ASSERT_TRUE(session.WaitUntilSilent(5000));
+  }
+  const Wav wav = ReadWav(dir.path / "muted.wav");
+  ASSERT_EQ(wav.samples.size(), 10000u);
+  EXPECT_EQ(std::count(wav.samples.begin(), wav.samples.end(), 0), 10000);
+}
+
+TEST(Driver, WrongSignatureRefusesToInitialise) {
+  TestMachine machine;
+  Registers regs;
+  regs.SetAH(0x48);
+  regs.bx = 157;
+  DosInterrupt(regs);
+  std::memcpy(DosBlockMemory(regs.ax).data() + 3, "ct-voice", 8);
+  DriverCall init;
+  init.bx = 3;
+  CallVoiceDriver(regs.ax, init);
+  EXPECT_EQ(init.ax, 1);
+  // Nor is there a block at segment 1.
+  init.ax = 0;
+  CallVoiceDriver(1, init);
+  EXPECT_EQ(init.ax, 1);
+}
+
+TEST(Driver, CallsBeforeASuccessfulInitDoNothing) {
+  DriverSession session("unknown-output");
+  EXPECT_EQ(session.init_result, 1);
+  ASSERT_EQ(session.DeferredLines().size(), 1u);
+  EXPECT_EQ(session.DeferredLines()[0], "quendrel: no sound: unknown audio output \"unknown-output\"");
+  DriverCall status;
+  status.bx = 5;
+  status.status_word = &session.status;
+  CallVoiceDriver(session.segment, status);
+  const Bytes tone = OneSecondTone();
+  session.Start(VoiceData(tone));
+  EXPECT_EQ(session.status.load(), 0);
+}
+
+TEST(Driver, UnknownFunctionsDoNothing) {
+  DriverSession session("null");
+  for (uint16_t function : {0, 1, 2, 7, 8, 9, 10, 11, 13, 0xFFFF}) {
+    EXPECT_EQ(session.Call(function, 0x1234), 0x1234) << "function " << function;
+  }
+  EXPECT_EQ(session.status.load(), 0);
+}
+
+// SDL's environment for one test, put back afterwards.
+struct SdlEnvironment {
+  explicit SdlEnvironment(std::initializer_list<std::pair<const char*, std::string>> values) {
+    for (const auto& [name, value] : values) {
+      const char* old = std::getenv(name);
+      saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      setenv(name, value.c_str(), 1);
+    }
+  }
+  ~SdlEnvironment() {
+    for (const auto& [name, value] : saved) {
+      if (value) setenv(name, value->c_str(), 1); else unsetenv(name);
+    }
+  }
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+};
+
+TEST(SdlOutput, NoDeviceSaysWhyInOneLine) {
+  SdlEnvironment environment({{"SDL_AUDIODRIVER", "no-such-driver"}});
+  DriverSession session("sdl");
+  EXPECT_EQ(session.init_result, 1);
+  ASSERT_EQ(session.DeferredLines().size(), 1u);
+  EXPECT_TRUE(session.DeferredLines()[0].starts_with("quendrel: no sound: "))
+      << session.DeferredLines()[0];
+  EXPECT_GT(session.DeferredLines()[0].size(), std::strlen("quendrel: no sound: "));
+}
+
+// Zero crossings per second of one channel of interleaved samples, over the loud part.
+double ToneHz(const std::vector<int16_t>& samples, int channels, double rate_hz) {
+  std::size_t first = 0, last = 0;
+  for (std::size_t i = 0; i < samples.size(); i += channels) {
+    if (std::abs(samples[i]) > 4000) {
+      if (first == 0) first = i;
+      last = i;
+    }
+  }
+  int crossings = 0;
+  for (std::size_t i = first + channels; i <= last; i += channels) {
+    if ((samples[i - channels] < 0) != (samples[i] < 0)) ++crossings;
+  }
+  return crossings / 2.0 / (static_cast<double>(last - first) / channels / rate_hz);
+}
+
+TEST(SdlOutput, DeviceHearsTheSoundResampledToItsRate) {
+  TempDir dir;
+  const fs::path disk = dir.path / "device.raw";
+  SdlEnvironment environment({{"SDL_AUDIODRIVER", "disk"},
+                              {"SDL_DISKAUDIOFILE", disk.string()},
+                              {"SDL_DISKAUDIODELAY", "0"}});
+  // 440 Hz at 11,111 Hz: the device (48 kHz stereo) must hear the same pitch.
+  const Bytes tone = VocFile({SoundBlock(166, 0, SineU8(5555, 440.0 / 11111.1)), EndBlock()});
+  {
+    DriverSession session("sdl", /*real_time=*/true);
+    ASSERT_EQ(session.init_result, 0) << (session.DeferredLines().empty() ? "" : session.DeferredLines()[0]);
+    session.Start(VoiceData(tone));
+    ASSERT_TRUE(session.WaitUntilSilent(10'000));
+  }
+  const std::vector<int16_t> heard = ReadS16(disk);
+  EXPECT_NEAR(ToneHz(heard, 2, 48000), 440, 4);
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// A PulseAudio server of the test's own with a null sink, and a recording of that sink's
+// monitor: the real audio path, from the driver through SDL's pulseaudio backend to a sink.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "AudioTestSupport.h"
+
+class PulseServer {
+ public:
+  PulseServer();  // check Running() afterwards; Problem() says why not
+  ~PulseServer();
+  PulseServer(const PulseServer&) = delete;
+  PulseServer& operator=(const PulseServer&) = delete;
+
+  bool Running() const { return server_pid_ > 0; }
+  const std::string& Problem() const { return problem_; }
+
+  // Starts recording the null sink's monitor, mono 16-bit at `rate_hz`, with low latency: an
+  // idle sink with nothing reading it is slow to start a new stream.
+  bool StartRecording(int rate_hz);
+  std::vector<int16_t> Recording() const;
+  void StopRecording();
+
+ private:
+  TempDir dir_;
+  std::vector<std::pair<std::string, std::string>> saved_env_;
+  pid_t server_pid_ = 0;
+  pid_t recorder_pid_ = 0;
+  std::string problem_;
+};

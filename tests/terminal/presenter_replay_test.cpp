@@ -1,0 +1,263 @@
+// The presenter's bytes played into a real terminal emulator: what the terminal then shows
+// must be the frame, cell for cell, whatever the frames before it were.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "VtermScreen.h"
+#include "platform/host/Cp437.h"
+#include "platform/host/Presenter.h"
+
+namespace {
+
+void SetCell(TextFrame& frame, int column, int row, uint8_t character, uint8_t attribute) {
+  const int index = ((row - 1) * 80 + (column - 1)) * 2;
+  frame.cells[index] = character;
+  frame.cells[index + 1] = attribute;
+}
+
+void WriteText(TextFrame& frame, int column, int row, const std::string& text, uint8_t attribute) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    SetCell(frame, column + static_cast<int>(i), row, static_cast<uint8_t>(text[i]), attribute);
+  }
+}
+
+TextFrame BlankFrame(uint8_t attribute = 0x07) {
+  TextFrame frame;
+  for (int i = 0; i < 2000; ++i) {
+    frame.cells[i * 2] = ' ';
+    frame.cells[i * 2 + 1] = attribute;
+  }
+  return frame;
+}
+
+// Checks every shown cell against the frame; returns the number of mismatches (reported).
+int CompareScreen(const VtermScreen& terminal, const TextFrame& frame, int rows, int columns,
+                  const std::string& context) {
+  int mismatches = 0;
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      const int index = ((row - 1) * 80 + (column - 1)) * 2;
+      const uint8_t character = frame.cells[index];
+      const uint8_t attribute = frame.cells[index + 1];
+      const CellLook look = terminal.Cell(column, row);
+      const std::string glyph(Cp437Glyph(character));
+      const bool blank = glyph == " ";
+      const bool text_ok = blank ? (look.text.empty() || look.text == " ") : look.text == glyph;
+      const bool colours_ok = look.background == ((attribute >> 4) & 7) &&
+                              (blank || look.foreground == (attribute & 15)) &&
+                              (blank || look.blink == ((attribute & 0x80) != 0));
+      if (!text_ok || !colours_ok) {
+        if (++mismatches <= 5) {
+          ADD_FAILURE() << context << ": cell " << column << "," << row << " shows '" << look.text
+                        << "' fg " << look.foreground << " bg " << look.background << " blink "
+                        << look.blink << ", frame has " << int(character) << " attr "
+                        << int(attribute);
+        }
+      }
+    }
+  }
+  return mismatches;
+}
+
+struct Replay {
+  explicit Replay(TerminalTraits traits, TerminalSize size = {})
+      : traits(traits), size(size), terminal(size.rows, size.columns) {}
+  std::size_t Show(const TextFrame& frame) {
+    std::string bytes;
+    const std::size_t count = PresentFrame(screen, frame, size, traits, bytes);
+    terminal.Feed(bytes);
+    return count;
+  }
+  TerminalTraits traits;
+  TerminalSize size;
+  VtermScreen terminal;
+  TerminalScreen screen;
+};
+
+TextFrame RandomFrame(std::mt19937& random) {
+  TextFrame frame;
+  for (auto& byte : frame.cells) byte = static_cast<uint8_t>(random());
+  return frame;
+}
+
+// Changes a few runs of cells, as a program drawing on the screen would.
+void ScribbleOn(TextFrame& frame, std::mt19937& random) {
+  const int runs = 1 + static_cast<int>(random() % 6);
+  for (int r = 0; r < runs; ++r) {
+    const int start = static_cast<int>(random() % 2000);
+    const int length = 1 + static_cast<int>(random() % 90);
+    const uint8_t attribute = static_cast<uint8_t>(random());
+    const bool blanks = random() % 3 == 0;
+    for (int i = start; i < std::min(2000, start + length); ++i) {
+      frame.cells[i * 2] = blanks ? ' ' : static_cast<uint8_t>(random());
+      if (random() % 4 != 0) frame.cells[i * 2 + 1] = attribute;
+    }
+  }
+}
+
+// Every way of drawing: 16 colours or 24-bit, with and without the terminal's REP.
+const TerminalTraits kAllTraits[] = {
+    {ColourMode::Ansi16, false},
+    {ColourMode::Ansi16, true},
+    {ColourMode::TrueColour, false},
+    {ColourMode::TrueColour, true},
+};
+
+TEST(PresenterReplayTest, RandomFramesShowExactlyWhateverTheTraits) {
+  for (const TerminalTraits& traits : kAllTraits) {
+    std::mt19937 random(traits.repeats ? 16 : 24);
+    Replay replay(traits);
+    TextFrame frame = RandomFrame(random);
+    replay.Show(frame);
+    ASSERT_EQ(CompareScreen(replay.terminal, frame, 25, 80, "first frame"), 0);
+    for (int step = 0; step < 300; ++step) {
+      ScribbleOn(frame, random);
+      replay.Show(frame);
+      ASSERT_EQ(CompareScreen(replay.terminal, frame, 25, 80, "step " + std::to_string(step)), 0);
+    }
+  }
+}
+
+TEST(PresenterReplayTest, ShiftedScrollerLineShowsExactly) {
+  for (const TerminalTraits& traits : kAllTraits) {
+    Replay replay(traits);
+    TextFrame frame = BlankFrame(0x00);
+    const std::string message = " Notice, Nothing Will Disturb The Scrolling Except...";
+    for (int column = 1; column <= 81; ++column) {
+      const int room = 81 - column;
+      WriteText(frame, column, 22, message.substr(0, std::min<int>(room, message.size())), 0x0A);
+      replay.Show(frame);
+      ASSERT_EQ(CompareScreen(replay.terminal, frame, 25, 80, "column " + std::to_string(column)),
+                0);
+    }
+  }
+}
+
+// Runs of one character (frames, fills, blank rows) are where REP pays; what it draws must be
+// the same cells.
+TEST(PresenterReplayTest, RepeatedRunsShowExactly) {
+  for (const TerminalTraits& traits : kAllTraits) {
+    Replay replay(traits);
+    TextFrame frame = BlankFrame(0x1F);
+    WriteText(frame, 1, 3, std::string(80, '\xDB'), 0x14);
+    WriteText(frame, 5, 13, std::string(21, '\xDB'), 0x17);
+    WriteText(frame, 5, 14, std::string(11, '\xB3'), 0x07);
+    WriteText(frame, 70, 25, std::string(11, 'x'), 0x8E);
+    replay.Show(frame);
+    ASSERT_EQ(CompareScreen(replay.terminal, frame, 25, 80, "runs"), 0);
+    WriteText(frame, 40, 3, std::string(30, 'y'), 0x14);
+    WriteText(frame, 1, 20, std::string(80, ' '), 0x00);
+    replay.Show(frame);
+    ASSERT_EQ(CompareScreen(replay.terminal, frame, 25, 80, "runs changed"), 0);
+  }
+}
+
+TEST(PresenterReplayTest, CursorFollowsPositionVisibilityAndShape) {
+  Replay replay(TerminalTraits{ColourMode::Ansi16, true});
+  TextFrame frame = BlankFrame();
+  frame.cursor_column = 17;
+  frame.cursor_row = 22;
+  replay.Show(frame);
+  EXPECT_TRUE(replay.terminal.CursorVisible());
+  EXPECT_EQ(replay.terminal.CursorColumn(), 18);
+  EXPECT_EQ(replay.terminal.CursorRow(), 23);
+  EXPECT_EQ(replay.terminal.CursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
+
+  WriteText(frame, 1, 1, "Quendrel", 0x0F);  // drawing elsewhere puts the cursor back
+  replay.Show(frame);
+  EXPECT_EQ(replay.terminal.CursorColumn(), 18);
+  EXPECT_EQ(replay.terminal.CursorRow(), 23);
+
+  frame.cursor_start = 0;  // a full cell
+  replay.Show(frame);
+  EXPECT_EQ(replay.terminal.CursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
+
+  frame.cursor_start = 14;  // start after end: hidden
+  frame.cursor_end = 0;
+  replay.Show(frame);
+  EXPECT_FALSE(replay.terminal.CursorVisible());
+
+  frame.cursor_start = 0x26;  // the BIOS's off bit
+  frame.cursor_end = 7;
+  replay.Show(frame);
+  EXPECT_FALSE(replay.terminal.CursorVisible());
+
+  frame.cursor_start = 6;
+  frame.cursor_column = 0;
+  frame.cursor_row = 0;
+  replay.Show(frame);
+  EXPECT_TRUE(replay.terminal.CursorVisible());
+  EXPECT_EQ(replay.terminal.CursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
+  EXPECT_EQ(replay.terminal.CursorColumn(), 1);
+  EXPECT_EQ(replay.terminal.CursorRow(), 1);
+}
+
+TEST(PresenterReplayTest, MonochromeAttributesLookAsOnTheMonochromeDisplay) {
+  Replay replay(TerminalTraits{ColourMode::Ansi16, true});
+  TextFrame frame = BlankFrame();
+  frame.monochrome = true;
+  WriteText(frame, 1, 1, "N", 0x07);
+  WriteText(frame, 2, 1, "B", 0x0F);
+  WriteText(frame, 3, 1, "R", 0x70);
+  WriteText(frame, 4, 1, "U", 0x01);
+  WriteText(frame, 5, 1, "K", 0x87);
+  WriteText(frame, 6, 1, "C", 0x1E);  // a colour attribute: light grey text, nothing else
+  replay.Show(frame);
+  const VtermScreen& t = replay.terminal;
+  EXPECT_EQ(t.Cell(1, 1).foreground, 7);
+  EXPECT_EQ(t.Cell(2, 1).foreground, 15);
+  EXPECT_EQ(t.Cell(3, 1).foreground, 0);
+  EXPECT_EQ(t.Cell(3, 1).background, 7);
+  EXPECT_TRUE(t.Cell(4, 1).underline);
+  EXPECT_FALSE(t.Cell(1, 1).underline);
+  EXPECT_TRUE(t.Cell(5, 1).blink);
+  EXPECT_EQ(t.Cell(6, 1).foreground, 15);
+  EXPECT_EQ(t.Cell(6, 1).background, 0);
+}
+
+TEST(PresenterReplayTest, SmallTerminalShowsWhatFitsAndANotice) {
+  const TerminalSize small{60, 20};
+  Replay replay(TerminalTraits{ColourMode::TrueColour, false}, small);
+  std::mt19937 random(60);
+  TextFrame frame = RandomFrame(random);
+  replay.Show(frame);
+  EXPECT_EQ(CompareScreen(replay.terminal, frame, 19, 60, "small"), 0);
+  EXPECT_NE(replay.terminal.RowText(20).find("Quendrel needs an 80 x 25 terminal"),
+            std::string::npos)
+      << replay.terminal.RowText(20);
+  ScribbleOn(frame, random);
+  replay.Show(frame);
+  EXPECT_EQ(CompareScreen(replay.terminal, frame, 19, 60, "small, changed"), 0);
+  EXPECT_NE(replay.terminal.RowText(20).find("Quendrel needs"), std::string::npos);
+}
+
+TEST(PresenterReplayTest, ResizeRedrawsEverything) {
+  Replay replay(TerminalTraits{ColourMode::TrueColour, true}, TerminalSize{100, 30});
+  std::mt19937 random(100);
+  TextFrame frame = RandomFrame(random);
+  replay.Show(frame);
+  // The terminal reflows or clears on resize; the presenter must not rely on what was there.
+  replay.terminal.Resize(25, 80);
+  replay.terminal.Feed("\x1b[m\x1b[2J");
+  replay.size = TerminalSize{80, 25};
+  replay.Show(frame);
+  EXPECT_EQ(CompareScreen(replay.terminal, frame, 25, 80, "after resize"), 0);
+}
+
+TEST(PresenterReplayTest, LargerTerminalKeepsThePageTopLeftAndTheRestBlank) {
+  Replay replay(TerminalTraits{ColourMode::Ansi16, false}, TerminalSize{100, 30});
+  replay.terminal.Feed(
+      "garbage everywhere\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"
+      "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nbottom");
+  TextFrame frame = BlankFrame(0x1F);
+  WriteText(frame, 80, 25, "Z", 0x4E);
+  replay.Show(frame);
+  EXPECT_EQ(CompareScreen(replay.terminal, frame, 25, 80, "larger"), 0);
+  EXPECT_EQ(replay.terminal.RowText(28).find_first_not_of(' '), std::string::npos);
+  EXPECT_EQ(replay.terminal.Cell(81, 1).background, -1);
+  EXPECT_EQ(replay.terminal.CursorRow() <= 30, true);
+}
+
+}  // namespace

@@ -1,0 +1,332 @@
+// The terminal host in a real pseudo-terminal: a small program of the test's own (run in a
+// forked child) opens the host, shows frames and echoes the events it gets onto the screen.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "PtyTerminal.h"
+#include "platform/host/Clock.h"
+#include "platform/host/TerminalHost.h"
+
+namespace {
+
+void WriteText(TextFrame& frame, int column, int row, const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const int index = ((row - 1) * 80 + column - 1 + static_cast<int>(i)) * 2;
+    frame.cells[index] = static_cast<uint8_t>(text[i]);
+    frame.cells[index + 1] = 0x07;
+  }
+}
+
+TextFrame BlankFrame() {
+  TextFrame frame;
+  for (int i = 0; i < 2000; ++i) {
+    frame.cells[i * 2] = ' ';
+    frame.cells[i * 2 + 1] = 0x07;
+  }
+  frame.cursor_start = 14;  // hidden
+  frame.cursor_end = 0;
+  return frame;
+}
+
+std::string Describe(const HostEvent& event) {
+  switch (event.type) {
+    case HostEvent::Type::Key:
+      return "key " + std::to_string(event.key.character) + "/" + std::to_string(event.key.scan);
+    case HostEvent::Type::Mouse:
+      return "mouse " + std::to_string(static_cast<int>(event.mouse.kind)) + " " +
+             std::to_string(event.mouse.button) + " " + std::to_string(event.mouse.column) + "," +
+             std::to_string(event.mouse.row);
+    case HostEvent::Type::Break:
+      return "break";
+    case HostEvent::Type::Terminate:
+      return "terminate " + std::to_string(event.signal);
+  }
+  return "?";
+}
+
+constexpr int kEndedByTerminate = 3;
+constexpr int kEndedByBreak = 4;
+
+// Shows "probe ready", then each event on row 2 and a count on row 3. 'q' quits, 's' crashes.
+int EchoProbe() {
+  RealClock clock;
+  std::string error;
+  std::unique_ptr<TerminalHost> host = TerminalHost::Open(clock, error);
+  if (!host) {
+    std::printf("open failed: %s\n", error.c_str());
+    std::fflush(stdout);
+    return 2;
+  }
+  TextFrame frame = BlankFrame();
+  WriteText(frame, 1, 1, "probe ready");
+  host->Present(frame);
+  int count = 0;
+  for (;;) {
+    std::vector<HostEvent> events;
+    host->WaitForEvents(clock.NowMicros() + 100'000, events);
+    for (const HostEvent& event : events) {
+      if (event.type == HostEvent::Type::Terminate) {
+        host->Restore();
+        return kEndedByTerminate;
+      }
+      if (event.type == HostEvent::Type::Break) {
+        host->Restore();
+        host->PrintFinalScreen(frame);
+        return kEndedByBreak;
+      }
+      if (event.type == HostEvent::Type::Key && event.key.character == 'q') {
+        WriteText(frame, 1, 4, "the final words");
+        host->Restore();
+        host->PrintFinalScreen(frame);
+        return 0;
+      }
+      if (event.type == HostEvent::Type::Key && event.key.character == 's') ::raise(SIGSEGV);
+      frame = BlankFrame();
+      WriteText(frame, 1, 1, "probe ready");
+      WriteText(frame, 1, 2, Describe(event));
+      WriteText(frame, 1, 3, "events " + std::to_string(++count));
+      host->Present(frame);
+    }
+  }
+}
+
+bool ShowsReady(const VtermScreen& screen) { return screen.RowText(1).starts_with("probe ready"); }
+
+void ExpectTerminalRestored(const PtyTerminal& pty) {
+  EXPECT_TRUE(SameModes(pty.ModesNow(), pty.InitialModes())) << "termios as before";
+  EXPECT_FALSE(pty.Screen().AlternateScreen()) << "normal screen buffer";
+  EXPECT_TRUE(pty.Screen().CursorVisible()) << "cursor visible";
+  EXPECT_FALSE(pty.Screen().AnyMouseReporting()) << "mouse reporting off";
+  EXPECT_FALSE(pty.Screen().PrivateMode(2004)) << "bracketed paste off";
+  EXPECT_TRUE(pty.Screen().PrivateMode(7, true)) << "autowrap on";
+}
+
+TEST(TerminalHostTest, EntersFullScreenAtTheFirstFrameAndRestoresAtTheEnd) {
+  auto pty = PtyTerminal::Fork(EchoProbe);
+  ASSERT_TRUE(pty);
+  ASSERT_TRUE(pty->WaitFor(ShowsReady)) << pty->Transcript();
+  EXPECT_TRUE(pty->Screen().AlternateScreen());
+  EXPECT_TRUE(pty->Screen().PrivateMode(1003)) << "any-motion tracking";
+  EXPECT_TRUE(pty->Screen().PrivateMode(1006)) << "SGR mouse form";
+  EXPECT_TRUE(pty->Screen().PrivateMode(2004)) << "bracketed paste";
+  EXPECT_EQ(pty->ModesNow().c_lflag & (ICANON | ECHO), 0u) << "raw mode";
+  pty->Type("q");
+  const std::optional<ChildEnd> end = pty->WaitForEnd();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->exit_code, 0);
+  ExpectTerminalRestored(*pty);
+  // The last screen stays on the normal screen, trailing blanks trimmed.
+  EXPECT_NE(pty->Transcript().find("probe ready\r\n\r\n\r\nthe final words\r\n"),
+            std::string::npos);
+}
+
+TEST(TerminalHostTest, ProgramThatShowsNothingNeverLeavesTheNormalScreen) {
+  auto pty = PtyTerminal::Fork([] {
+    RealClock clock;
+    std::string error;
+    std::unique_ptr<TerminalHost> host = TerminalHost::Open(clock, error);
+    if (!host) return 2;
+    host->Restore();
+    TextFrame frame = BlankFrame();
+    WriteText(frame, 1, 1, "Cannot Open CT-VOICE.DRV!");
+    host->PrintFinalScreen(frame);
+    return 1;
+  });
+  ASSERT_TRUE(pty);
+  const std::optional<ChildEnd> end = pty->WaitForEnd();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->exit_code, 1);
+  EXPECT_EQ(pty->Transcript(), "Cannot Open CT-VOICE.DRV!\r\n");
+  EXPECT_TRUE(SameModes(pty->ModesNow(), pty->InitialModes()));
+}
+
+TEST(TerminalHostTest, OpenFailsClearlyWithoutATerminal) {
+  auto pty = PtyTerminal::Fork([] {
+    const int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, STDIN_FILENO);
+    return EchoProbe();
+  });
+  ASSERT_TRUE(pty);
+  const std::optional<ChildEnd> end = pty->WaitForEnd();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->exit_code, 2);
+  EXPECT_NE(pty->Transcript().find("open failed: standard input is not a terminal"),
+            std::string::npos)
+      << pty->Transcript();
+}
+
+TEST(TerminalHostTest, KeysAndMouseArriveAsPcEvents) {
+  auto pty = PtyTerminal::Fork(EchoProbe);
+  ASSERT_TRUE(pty);
+  ASSERT_TRUE(pty->WaitFor(ShowsReady));
+  struct Step {
+    std::function<void(PtyTerminal&)> act;
+    std::string shows;
+  };
+  const std::vector<Step> steps = {
+      {[](PtyTerminal& p) { p.PressKey(VTERM_KEY_UP); }, "key 0/72"},
+      {[](PtyTerminal& p) { p.PressKey(static_cast<VTermKey>(VTERM_KEY_FUNCTION(1))); },
+       "key 0/59"},
+      {[](PtyTerminal& p) { p.PressKey(VTERM_KEY_DEL, VTERM_MOD_CTRL); }, "key 0/147"},
+      {[](PtyTerminal& p) { p.TypeCharacter('x', VTERM_MOD_ALT); }, "key 0/45"},
+      {[](PtyTerminal& p) { p.TypeCharacter(0xE9); }, "key 130/0"},
+      {[](PtyTerminal& p) { p.PressKey(VTERM_KEY_ESCAPE); }, "key 27/1"},
+      {[](PtyTerminal& p) { p.PressKey(VTERM_KEY_ENTER); }, "key 13/28"},
+      {[](PtyTerminal& p) { p.ClickMouse(1, true, 30, 12); }, "mouse 1 0 30,12"},
+      {[](PtyTerminal& p) { p.ClickMouse(1, false, 30, 12); }, "mouse 2 0 30,12"},
+      {[](PtyTerminal& p) { p.ClickMouse(3, true, 31, 12); }, "mouse 1 2 31,12"},
+      {[](PtyTerminal& p) { p.ClickMouse(3, false, 31, 12); }, "mouse 2 2 31,12"},
+      {[](PtyTerminal& p) { p.MoveMouse(5, 6); }, "mouse 0 0 5,6"},
+  };
+  std::string count_before = pty->Screen().RowText(3);
+  for (const Step& step : steps) {
+    step.act(*pty);
+    const std::string& shows = step.shows;
+    EXPECT_TRUE(pty->WaitFor([&](const VtermScreen& screen) {
+      return screen.RowText(3) != count_before && screen.RowText(2).starts_with(shows);
+    })) << "expected "
+        << shows << ", screen shows " << pty->Screen().RowText(2);
+    count_before = pty->Screen().RowText(3);
+  }
+  pty->Type("q");
+  ASSERT_TRUE(pty->WaitForEnd());
+}
+
+TEST(TerminalHostTest, CtrlCIsTheBreakKey) {
+  auto pty = PtyTerminal::Fork(EchoProbe);
+  ASSERT_TRUE(pty);
+  ASSERT_TRUE(pty->WaitFor(ShowsReady));
+  pty->Type("\x03");
+  const std::optional<ChildEnd> end = pty->WaitForEnd();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->exit_code, kEndedByBreak);
+  ExpectTerminalRestored(*pty);
+}
+
+TEST(TerminalHostTest, SignalsEndTheProgramWithTheTerminalRestored) {
+  struct Case {
+    int signal;
+    bool exits;  // through the program's own end, or killed by the signal
+    int code;
+  };
+  for (const Case& c :
+       {Case{SIGTERM, true, kEndedByTerminate}, Case{SIGHUP, true, kEndedByTerminate},
+        Case{SIGQUIT, true, kEndedByTerminate}, Case{SIGINT, true, kEndedByBreak},
+        Case{SIGSEGV, false, 0}, Case{SIGABRT, false, 0}, Case{SIGFPE, false, 0}}) {
+    auto pty = PtyTerminal::Fork(EchoProbe);
+    ASSERT_TRUE(pty);
+    ASSERT_TRUE(pty->WaitFor(ShowsReady));
+    pty->SendSignal(c.signal);
+    const std::optional<ChildEnd> end = pty->WaitForEnd();
+    ASSERT_TRUE(end) << strsignal(c.signal);
+    if (c.exits) {
+      EXPECT_EQ(end->exit_code, c.code) << strsignal(c.signal);
+    } else {
+      EXPECT_EQ(end->signal, c.signal) << "re-raised with the default action";
+    }
+    SCOPED_TRACE(strsignal(c.signal));
+    ExpectTerminalRestored(*pty);
+  }
+}
+
+TEST(TerminalHostTest, CrashInsideTheProgramRestoresTheTerminal) {
+  auto pty = PtyTerminal::Fork(EchoProbe);
+  ASSERT_TRUE(pty);
+  ASSERT_TRUE(pty->WaitFor(ShowsReady));
+  pty->Type("s");
+  const std::optional<ChildEnd> end = pty->WaitForEnd();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->signal, SIGSEGV);
+  ExpectTerminalRestored(*pty);
+}
+
+TEST(TerminalHostTest, SuspendRestoresAndResumeRedraws) {
+  PtyOptions options;
+  options.job_control = true;
+  auto pty = PtyTerminal::Fork(EchoProbe, options);
+  ASSERT_TRUE(pty);
+  ASSERT_TRUE(pty->WaitFor(ShowsReady));
+  pty->Type("a");
+  ASSERT_TRUE(pty->WaitForText(2, "key 97/30"));
+  pty->Type("\x1a");  // Ctrl-Z: the terminal's suspend character
+  ASSERT_TRUE(pty->WaitForStop()) << testing::PrintToString(pty->Transcript());
+  ExpectTerminalRestored(*pty);
+  pty->ContinueJob();
+  ASSERT_TRUE(pty->WaitFor([](const VtermScreen& screen) {
+    return screen.AlternateScreen() && screen.RowText(2).starts_with("key 97/30");
+  })) << "full redraw after the resume";
+  EXPECT_EQ(pty->ModesNow().c_lflag & (ICANON | ECHO), 0u) << "raw mode again";
+  pty->Type("q");
+  ASSERT_TRUE(pty->WaitForEnd());
+  ExpectTerminalRestored(*pty);
+}
+
+TEST(TerminalHostTest, ResizeRedrawsForTheNewSize) {
+  auto pty = PtyTerminal::Fork(EchoProbe);
+  ASSERT_TRUE(pty);
+  ASSERT_TRUE(pty->WaitFor(ShowsReady));
+  pty->Resize(60, 20);
+  EXPECT_TRUE(pty->WaitForText(20, "Quendrel needs an 80 x 25 terminal; this one is 60 x 20"))
+      << pty->Screen().RowText(20);
+  pty->Resize(80, 25);
+  EXPECT_TRUE(pty->WaitFor([](const VtermScreen& screen) {
+    return ShowsReady(screen) && screen.RowText(20).find("needs") == std::string::npos;
+  }));
+  pty->Type("q");
+  ASSERT_TRUE(pty->WaitForEnd());
+}
+
+// A program that draws as fast as it can gets at most 60 frames a second, and its last frame
+// is shown even though it presents nothing after it.
+TEST(TerminalHostTest, FramesAreLimitedAndTheLastOneIsShown) {
+  auto pty = PtyTerminal::Fork([] {
+    RealClock clock;
+    std::string error;
+    std::unique_ptr<TerminalHost> host = TerminalHost::Open(clock, error);
+    if (!host) return 2;
+    const uint64_t start = clock.NowMicros();
+    TextFrame frame = BlankFrame();
+    int presented = 0;
+    while (clock.NowMicros() - start < 300'000) {
+      WriteText(frame, 1, 1, "frame " + std::to_string(++presented));
+      host->Present(frame);
+      std::vector<HostEvent> events;
+      host->WaitForEvents(clock.NowMicros() + 100, events);
+    }
+    const uint64_t drawing_micros = clock.NowMicros() - start;
+    std::vector<HostEvent> events;
+    host->WaitForEvents(clock.NowMicros() + 100'000, events);  // the pending frame goes out
+    const uint64_t frames = host->FramesWritten();
+    host->Restore();
+    std::printf("presented %d written %llu in %llu us\n", presented,
+                static_cast<unsigned long long>(frames),
+                static_cast<unsigned long long>(drawing_micros));
+    std::fflush(stdout);
+    return 0;
+  });
+  ASSERT_TRUE(pty);
+  ASSERT_TRUE(pty->WaitForEnd());
+  const std::string& transcript = pty->Transcript();
+  const std::size_t at = transcript.find("presented ");
+  ASSERT_NE(at, std::string::npos) << transcript;
+  int presented = 0;
+  unsigned long long written = 0;
+  unsigned long long micros = 0;
+  ASSERT_EQ(std::sscanf(transcript.c_str() + at, "presented %d written %llu in %llu us", &presented,
+                        &written, &micros),
+            3);
+  EXPECT_GT(presented, 100) << "the probe presented too few frames to tell";
+  EXPECT_LE(written, 2 + micros * 60 / 1'000'000) << "more than 60 frames a second";
+  // What the full screen showed just before the restore (which starts with CAN).
+  VtermScreen shown;
+  shown.Feed(transcript.substr(0, transcript.find('\x18')));
+  EXPECT_TRUE(shown.RowText(1).starts_with("frame " + std::to_string(presented) + " "))
+      << "the last frame was never shown: " << shown.RowText(1);
+}
+
+}  // namespace
