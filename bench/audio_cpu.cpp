@@ -32,8 +32,7 @@ int PlayFile(const char* path) {
   const AudioFormat format = output->FormatFor({});
   StartVocStream(source->stream, std::span(file).subspan(26), {format.rate_hz, format.channels});
   output->Play(*source, format);
-  // The program's own wait: a short block in the host, never a spin.
-  while (!source->heard.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  source->heard.wait(false);
   return 0;
 }
 

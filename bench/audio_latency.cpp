@@ -115,21 +115,25 @@ int main() {
   const std::vector<int16_t> recording = pulse.SamplesCopy();
   const std::vector<Segment> segments = LoudSegments(recording);
   if (segments.size() != kPlays + 1) {
-    std::printf("audio_latency: the recording holds %zu tones, not %d\n", segments.size(), kPlays + 1);
+    std::printf("audio_latency: the recording holds %zu tones, not %d\n", segments.size(),
+                kPlays + 1);
     return 1;
   }
   std::vector<double> heard_to_zero_ms;
   for (int play = 0; play < kPlays; ++play) {
-    heard_to_zero_ms.push_back(MsBetween(pulse.ArrivalOf(segments[play].last), status_zero_at[play]));
+    heard_to_zero_ms.push_back(
+        MsBetween(pulse.ArrivalOf(segments[play].last), status_zero_at[play]));
   }
   std::printf("start_to_first_sample_ms_median: %.2f\n", Median(start_ms));
-  std::printf("start_to_first_sample_ms_max: %.2f\n", *std::max_element(start_ms.begin(), start_ms.end()));
+  std::printf("start_to_first_sample_ms_max: %.2f\n",
+              *std::max_element(start_ms.begin(), start_ms.end()));
   // Against the moment the recording received the last sample: the recording's own latency
   // (about 10 ms) makes these figures smaller than the true ones by up to that much.
   std::printf("last_heard_to_status_zero_ms_median: %.2f\n", Median(heard_to_zero_ms));
   std::printf("last_heard_to_status_zero_ms_max: %.2f\n",
               *std::max_element(heard_to_zero_ms.begin(), heard_to_zero_ms.end()));
   std::printf("underruns_while_redrawing: %d\n", Gaps(recording, segments.back()));
-  std::printf("long_tone_heard_s: %.3f\n", (segments.back().last - segments.back().first) / 48000.0);
+  std::printf("long_tone_heard_s: %.3f\n",
+              (segments.back().last - segments.back().first) / 48000.0);
   return 0;
 }

@@ -167,6 +167,7 @@ struct TimedSource final : AudioSource {
   void PlayHeard() override {
     heard_at = Steady::now();
     heard.store(true);
+    heard.notify_all();
   }
 };
 
@@ -181,7 +182,8 @@ inline std::vector<uint8_t> ToneFile(double seconds, double tone_hz, uint8_t tim
   file.insert(file.end(), {1, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
                            static_cast<uint8_t>(length >> 16), time_constant, 0});
   for (std::size_t i = 0; i < samples; ++i) {
-    file.push_back(static_cast<uint8_t>(std::lround(128 + 100 * std::sin(2 * M_PI * tone_hz * i / rate))));
+    file.push_back(
+        static_cast<uint8_t>(std::lround(128 + 100 * std::sin(2 * M_PI * tone_hz * i / rate))));
   }
   file.push_back(0);
   return file;

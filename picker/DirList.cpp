@@ -81,8 +81,8 @@ void ReadEntries(PickerState& state, std::string_view pattern, uint8_t search_at
     PickOutOfMemory = true;
     return;
   }
-  WriteStr(state.WinLeft + 2, state.ListTop + 1,
-           ComposeAttr(PickListFg + kBlinkBit, PickListBg), "Reading files");
+  WriteStr(state.WinLeft + 2, state.ListTop + 1, ComposeAttr(PickListFg + kBlinkBit, PickListBg),
+           "Reading files");
   SearchRec match;
   uint16_t result = FindFirst(state.Dir + pattern, search_attr, match);
   if (result != 0) return;

@@ -8,7 +8,9 @@
 namespace {
 
 constexpr std::size_t kReadLineMax = 126;
-constexpr uint64_t kKeyPollMicros = 2000;
+// Input and Wake() end the wait at once; the length only sets how often an idle poll loop
+// wakes (each wake costs a few microseconds of a core).
+constexpr uint64_t kKeyPollMicros = 10000;
 constexpr uint64_t kKeyWaitMicros = 100000;
 
 VideoState& Video() { return TheMachine().video; }

@@ -11,7 +11,9 @@
 
 namespace {
 
-constexpr uint64_t kIdleMicros = 1000;
+// Waits end early on input and on Wake() (the sound card calls it when the status word falls to
+// 0), so the length only bounds how often an idle loop looks around.
+constexpr uint64_t kIdleMicros = 5000;
 constexpr std::size_t kKeyboardBufferLimit = 256;
 
 MachineRecord* current_machine = nullptr;

@@ -7,6 +7,6 @@ using ProgramEntry = void (*)();
 // exit code. The program itself reads no command line.
 int RunMachine(int argc, char** argv, ProgramEntry program);
 
-// Lets the machine run (input, sound status, screen refresh) for up to about a millisecond, or
-// less when something arrives. Every poll loop of the program calls it instead of spinning.
+// Lets the machine run (input, sound status, screen refresh) for a few milliseconds, or less
+// when something arrives. Every poll loop of the program calls it instead of spinning.
 void MachineIdle();

@@ -18,6 +18,7 @@ namespace {
 // How long the program may wait for input once the script is used up before the run is ended.
 constexpr uint64_t kOutOfInputMicros = 10'000'000;
 constexpr uint8_t kOutOfInputExitCode = 254;
+constexpr uint64_t kVirtualStepMicros = 1000;
 
 HostEvent ToEvent(const ScriptedInput& input) {
   HostEvent event;
@@ -56,15 +57,12 @@ HostEvent ToEvent(const ScriptedInput& input) {
 // (or to the next scripted input); with the real one it sleeps.
 class ScriptHost final : public HostPort {
  public:
-  explicit ScriptHost(bool real_time) {
-    if (real_time) {
-      clock_ = &monotonic_;
-    } else {
-      clock_ = &virtual_;
-    }
-  }
+  explicit ScriptHost(bool real_time)
+      : clock_(real_time ? static_cast<Clock*>(&monotonic_) : &virtual_),
+        start_micros_(clock_->NowMicros()) {}
 
   Clock& GetClock() override { return *clock_; }
+  uint64_t ElapsedMicros() const { return clock_->NowMicros() - start_micros_; }
   VirtualClock* Virtual() { return clock_ == &virtual_ ? &virtual_ : nullptr; }
 
   void Script(std::vector<ScriptedInput> inputs) {
@@ -96,7 +94,7 @@ class ScriptHost final : public HostPort {
 
  private:
   uint64_t Now() const { return clock_->NowMicros(); }
-  static uint64_t DueMicros(const ScriptedInput& input) { return input.at_ms * 1000; }
+  uint64_t DueMicros(const ScriptedInput& input) const { return start_micros_ + input.at_ms * 1000; }
 
   bool Deliverable(const ScriptedInput& input) const {
     if (DueMicros(input) > Now()) return false;
@@ -123,6 +121,11 @@ class ScriptHost final : public HostPort {
     Halt(kOutOfInputExitCode);
   }
 
+  bool Woken() {
+    std::lock_guard lock(mutex_);
+    return woken_;
+  }
+
   bool TakeWake() {
     std::lock_guard lock(mutex_);
     bool woken = woken_;
@@ -132,7 +135,10 @@ class ScriptHost final : public HostPort {
 
   void SleepUntil(uint64_t micros) {
     if (VirtualClock* clock = Virtual()) {
-      if (micros > clock->NowMicros()) clock->AdvanceTo(micros);
+      // In steps of a millisecond, so that a wake (the sound ending) ends the wait on time.
+      while (clock->NowMicros() < micros && !Woken()) {
+        clock->AdvanceTo(std::min(micros, clock->NowMicros() + kVirtualStepMicros));
+      }
       return;
     }
     std::unique_lock lock(mutex_);
@@ -145,6 +151,7 @@ class ScriptHost final : public HostPort {
   VirtualClock virtual_;
   RealClock monotonic_;
   Clock* clock_;
+  uint64_t start_micros_;  // scripted times count from here
   std::deque<ScriptedInput> script_;
   uint64_t script_ended_at_ = 0;
   bool ran_out_ = false;
@@ -254,4 +261,4 @@ std::string TestMachine::RowText(int row) const {
   return text;
 }
 
-uint64_t TestMachine::NowMs() const { return impl_->host.GetClock().NowMicros() / 1000; }
+uint64_t TestMachine::NowMs() const { return impl_->host.ElapsedMicros() / 1000; }

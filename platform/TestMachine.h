@@ -61,7 +61,7 @@ class TestMachine {
   uint8_t CharAt(int column, int row) const;  // 1-based
   uint8_t AttrAt(int column, int row) const;
   std::string RowText(int row) const;         // the 80 characters of a row
-  uint64_t NowMs() const;
+  uint64_t NowMs() const;  // since the machine was set up
 
   struct Impl;
 

@@ -41,6 +41,4 @@ void DecodeCtAdpcmByte(uint8_t byte, CtAdpcmState& state, int16_t out[2]);
 int16_t ALawToLinear(uint8_t code);
 int16_t MuLawToLinear(uint8_t code);
 
-inline int16_t Pcm8ToLinear(uint8_t sample) {
-  return static_cast<int16_t>((sample - 128) * 256);
-}
+inline int16_t Pcm8ToLinear(uint8_t sample) { return static_cast<int16_t>((sample - 128) * 256); }

@@ -16,25 +16,39 @@ double TimeConstantRate(uint8_t time_constant) { return 1e6 / (256 - time_consta
 
 std::optional<VocCodec> PackCodec(uint8_t pack) {
   switch (pack) {
-    case 0: return VocCodec::Pcm8;
-    case 1: return VocCodec::Adpcm4;
-    case 2: return VocCodec::Adpcm26;
-    case 3: return VocCodec::Adpcm2;
-    default: return std::nullopt;
+    case 0:
+      return VocCodec::Pcm8;
+    case 1:
+      return VocCodec::Adpcm4;
+    case 2:
+      return VocCodec::Adpcm26;
+    case 3:
+      return VocCodec::Adpcm2;
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<VocCodec> FormatCodec(uint16_t format) {
   switch (format) {
-    case 0x0000: return VocCodec::Pcm8;
-    case 0x0001: return VocCodec::Adpcm4;
-    case 0x0002: return VocCodec::Adpcm26;
-    case 0x0003: return VocCodec::Adpcm2;
-    case 0x0004: return VocCodec::Pcm16;
-    case 0x0006: return VocCodec::ALaw;
-    case 0x0007: return VocCodec::MuLaw;
-    case 0x0200: return VocCodec::CtAdpcm16;
-    default: return std::nullopt;
+    case 0x0000:
+      return VocCodec::Pcm8;
+    case 0x0001:
+      return VocCodec::Adpcm4;
+    case 0x0002:
+      return VocCodec::Adpcm26;
+    case 0x0003:
+      return VocCodec::Adpcm2;
+    case 0x0004:
+      return VocCodec::Pcm16;
+    case 0x0006:
+      return VocCodec::ALaw;
+    case 0x0007:
+      return VocCodec::MuLaw;
+    case 0x0200:
+      return VocCodec::CtAdpcm16;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -112,7 +126,8 @@ void EnterNewSoundBlock(VocPlayer& player, BlockBody body) {
   if (body.size() < 12) return;
   const uint32_t rate_hz = ReadLittleEndian(player.data, body.begin, 4);
   const uint8_t channels = player.data[body.begin + 5];
-  const auto codec = FormatCodec(static_cast<uint16_t>(ReadLittleEndian(player.data, body.begin + 6, 2)));
+  const auto codec =
+      FormatCodec(static_cast<uint16_t>(ReadLittleEndian(player.data, body.begin + 6, 2)));
   if (rate_hz == 0 || !codec) return EndOutput(player);
   StartSound(player, *codec, {static_cast<double>(rate_hz), channels}, {body.begin + 12, body.end});
 }
@@ -163,26 +178,44 @@ uint16_t EnterNextBlock(VocPlayer& player) {
   // A block that runs past the end of the data is played as far as it goes, then output ends.
   player.next_block = inside < length ? data.size() : body.end;
   switch (data[at]) {
-    case 1: EnterSoundBlock(player, body, extended); break;
-    case 2: EnterContinuation(player, body); break;
-    case 3: EnterSilence(player, body); break;
+    case 1:
+      EnterSoundBlock(player, body, extended);
+      break;
+    case 2:
+      EnterContinuation(player, body);
+      break;
+    case 3:
+      EnterSilence(player, body);
+      break;
     case 4:
       if (body.size() >= 2) return static_cast<uint16_t>(ReadLittleEndian(data, body.begin, 2));
       break;
-    case 6: StartRepeat(player, body); break;
-    case 7: EndRepeatPass(player); break;
-    case 8: EnterExtended(player, body); break;
-    case 9: EnterNewSoundBlock(player, body); break;
-    default: break;  // text, and types we do not know: skipped by their length
+    case 6:
+      StartRepeat(player, body);
+      break;
+    case 7:
+      EndRepeatPass(player);
+      break;
+    case 8:
+      EnterExtended(player, body);
+      break;
+    case 9:
+      EnterNewSoundBlock(player, body);
+      break;
+    default:
+      break;  // text, and types we do not know: skipped by their length
   }
   return 0;
 }
 
 int16_t DecodeByteSample(VocCodec codec, uint8_t byte) {
   switch (codec) {
-    case VocCodec::ALaw: return ALawToLinear(byte);
-    case VocCodec::MuLaw: return MuLawToLinear(byte);
-    default: return Pcm8ToLinear(byte);
+    case VocCodec::ALaw:
+      return ALawToLinear(byte);
+    case VocCodec::MuLaw:
+      return MuLawToLinear(byte);
+    default:
+      return Pcm8ToLinear(byte);
   }
 }
 
@@ -194,9 +227,8 @@ std::size_t DecodeLinear(VocPlayer& player, std::span<int16_t> out) {
   const std::size_t samples = frames * player.sound_format.channels;
   const uint8_t* bytes = player.data.data() + player.run_pos;
   for (std::size_t i = 0; i < samples; ++i) {
-    out[i] = sample_bytes == 2
-                 ? static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8))
-                 : DecodeByteSample(player.codec, bytes[i]);
+    out[i] = sample_bytes == 2 ? static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8))
+                               : DecodeByteSample(player.codec, bytes[i]);
   }
   player.run_pos += frames * frame_bytes;
   return frames;
@@ -217,7 +249,8 @@ bool RefillCompressed(VocPlayer& player) {
     player.leftover_count = 2;
   } else {
     uint8_t samples[4];
-    player.leftover_count = static_cast<uint8_t>(DecodeAdpcmByte(player.codec, byte, player.adpcm, samples));
+    player.leftover_count =
+        static_cast<uint8_t>(DecodeAdpcmByte(player.codec, byte, player.adpcm, samples));
     for (int i = 0; i < player.leftover_count; ++i) player.leftover[i] = Pcm8ToLinear(samples[i]);
   }
   return true;

@@ -19,8 +19,8 @@ struct VocFormat {
 struct VocChunk {
   std::size_t frames = 0;  // interleaved in the caller's buffer
   VocFormat format;
-  uint16_t marker = 0;     // a non-zero marker block reached after these frames
-  bool ended = false;      // nothing follows: an end block, the end of the data, or damage
+  uint16_t marker = 0;  // a non-zero marker block reached after these frames
+  bool ended = false;   // nothing follows: an end block, the end of the data, or damage
 };
 
 struct VocPlayer {
@@ -53,10 +53,10 @@ struct VocPlayer {
   bool repeat_active = false;
   bool repeat_endless = false;
   uint16_t repeat_passes_left = 0;
-  std::size_t repeat_start = 0;      // offset of the first block of the repeated part
-  uint64_t repeat_pass_frames = 0;   // frames the current pass has made so far
-  bool break_pending = false;        // applies to the next repeat that starts
-  bool break_asked = false;          // once asked, no endless repeat may start
+  std::size_t repeat_start = 0;     // offset of the first block of the repeated part
+  uint64_t repeat_pass_frames = 0;  // frames the current pass has made so far
+  bool break_pending = false;       // applies to the next repeat that starts
+  bool break_asked = false;         // once asked, no endless repeat may start
 
   bool ended = false;
 };

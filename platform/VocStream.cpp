@@ -44,7 +44,8 @@ std::size_t ResampleChunk(VocStream& stream, std::span<int16_t> out) {
   std::size_t written = 0;
   while (written < out_frames) {
     if (resampler.position >= in_frames - 1) {
-      ChunkFrame(stream, static_cast<std::ptrdiff_t>(stream.chunk.frames) - 1, resampler.last_frame);
+      ChunkFrame(stream, static_cast<std::ptrdiff_t>(stream.chunk.frames) - 1,
+                 resampler.last_frame);
       resampler.position -= in_frames;
       stream.chunk_waiting = false;
       break;

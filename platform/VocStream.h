@@ -15,7 +15,7 @@
 struct VocResampler {
   uint8_t out_channels = 2;
   double out_rate_hz = 48000;
-  double position = 0;       // of the next output frame, in input frames of the current chunk
+  double position = 0;         // of the next output frame, in input frames of the current chunk
   int16_t last_frame[2] = {};  // the frame before the current chunk, in output channels
 };
 
@@ -24,9 +24,9 @@ struct VocStream {
   VocResampler resampler;
   static constexpr std::size_t kChunkFrames = 1024;
   std::array<int16_t, 2 * kChunkFrames> chunk_samples{};
-  VocChunk chunk;          // the decoded frames waiting in chunk_samples
+  VocChunk chunk;  // the decoded frames waiting in chunk_samples
   bool chunk_waiting = false;
-  bool finished = false;   // every frame has been rendered
+  bool finished = false;  // every frame has been rendered
 };
 
 void StartVocStream(VocStream& stream, std::span<const uint8_t> data, VocFormat output);

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/Console.h"
-#include "screen/DirectVideo.h"
 #include "screen/BoxRules.h"
+#include "screen/DirectVideo.h"
 
 namespace {
 
@@ -72,11 +72,11 @@ void DrawFrame(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t foregroun
   WriteOne(x2, y2, attr, chars.bottom_right);
 }
 
-void DrawBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t foreground,
-             uint8_t background, uint16_t style) {
+void DrawBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t foreground, uint8_t background,
+             uint16_t style) {
   DrawFrame(x1, y1, x2, y2, foreground, background, style);
-  FillRect(static_cast<int16_t>(x1 + 1), static_cast<int16_t>(y1 + 1),
-           static_cast<int16_t>(x2 - 1), static_cast<int16_t>(y2 - 1), foreground, background);
+  FillRect(static_cast<int16_t>(x1 + 1), static_cast<int16_t>(y1 + 1), static_cast<int16_t>(x2 - 1),
+           static_cast<int16_t>(y2 - 1), foreground, background);
 }
 
 void DrawHLine(uint8_t first_column, uint8_t second_column, uint8_t row, uint8_t foreground,

@@ -15,8 +15,8 @@ void FillRectChar(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t foregr
 // Outline only; the inside is not touched. Styles as in BoxRules.h.
 void DrawFrame(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t foreground,
                uint8_t background, uint16_t style);
-void DrawBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t foreground,
-             uint8_t background, uint16_t style);
+void DrawBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t foreground, uint8_t background,
+             uint16_t style);
 // The two columns may come in either order; both are drawn.
 void DrawHLine(uint8_t first_column, uint8_t second_column, uint8_t row, uint8_t foreground,
                uint8_t background, uint8_t style);

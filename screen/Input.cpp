@@ -34,8 +34,8 @@ bool PollMouse(KeyCode& code) {
     code = TakeButtonPress(*button, *button == KeyMouseLeftButton ? 0 : 1);
     ready = true;
   }
-  const auto move = MouseMoveCode(static_cast<int16_t>(column), static_cast<int16_t>(row),
-                                  MouseSensitivity);
+  const auto move =
+      MouseMoveCode(static_cast<int16_t>(column), static_cast<int16_t>(row), MouseSensitivity);
   if (move) {
     code = *move;
     ready = true;

@@ -13,9 +13,9 @@ using KeyFilterRoutine = void (*)(KeyCode& code);
 
 // Module state, set by InitInput (and MouseSensitivity by the picker's initialiser).
 extern bool MousePresent;
-extern int16_t MouseSensitivity;  // horizontal dead zone, in text columns
-extern bool KeyClick;             // a click after every key read
-extern IdleRoutine IdleHook;      // called on every pass of the wait loop
+extern int16_t MouseSensitivity;       // horizontal dead zone, in text columns
+extern bool KeyClick;                  // a click after every key read
+extern IdleRoutine IdleHook;           // called on every pass of the wait loop
 extern KeyFilterRoutine AfterKeyHook;  // may inspect or replace the code before it is returned
 
 void InitInput();

@@ -51,9 +51,8 @@ struct PacedPlay {
       frames_pulled += got;
       if (got < wanted) {
         source_ended = true;
-        end_micros = start_micros + static_cast<uint64_t>(
-                                        std::ceil(static_cast<double>(frames_pulled) * 1e6 /
-                                                  format.rate_hz));
+        end_micros = start_micros + static_cast<uint64_t>(std::ceil(
+                                        static_cast<double>(frames_pulled) * 1e6 / format.rate_hz));
       }
     }
   }

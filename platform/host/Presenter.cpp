@@ -293,8 +293,10 @@ struct Painter {
     SetPen(DrawingPen(index));
     const std::string_view glyph = Cp437Glyph(CharacterAt(index));
     out += glyph;
-    const int copies =
-        traits.repeats ? CopiesWorthRepeating(index, last_column - column, glyph) : 0;
+    // Only a character of one byte is repeated: tmux repeats nothing after a multi-byte one,
+    // and leaves the rest of the row short.
+    const bool repeatable = traits.repeats && glyph.size() == 1;
+    const int copies = repeatable ? CopiesWorthRepeating(index, last_column - column, glyph) : 0;
     if (copies > 0) out += Sequence(copies, 'b');
     AdvanceCursor(column + copies);
     return copies + 1;

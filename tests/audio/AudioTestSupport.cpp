@@ -34,7 +34,9 @@ Bytes RandomBytes(std::size_t count, uint32_t seed) {
 }
 
 Bytes EncodeAdpcm(uint8_t pack, const Bytes& signal) {
-  const VocCodec codec = pack == 1 ? VocCodec::Adpcm4 : pack == 2 ? VocCodec::Adpcm26 : VocCodec::Adpcm2;
+  const VocCodec codec = pack == 1   ? VocCodec::Adpcm4
+                         : pack == 2 ? VocCodec::Adpcm26
+                                     : VocCodec::Adpcm2;
   const std::size_t per_byte = pack == 1 ? 2 : pack == 2 ? 3 : 4;
   Bytes out{signal.at(0)};
   AdpcmState state{signal[0], 0};
@@ -71,7 +73,8 @@ TempDir::~TempDir() {
 
 void WriteFile(const fs::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes ReadFile(const fs::path& path) {
@@ -90,7 +93,8 @@ Wav ReadWav(const fs::path& path) {
   Wav wav;
   if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0) return wav;
   wav.channels = static_cast<uint16_t>(bytes[22] | bytes[23] << 8);
-  wav.rate_hz = bytes[24] | bytes[25] << 8 | bytes[26] << 16 | static_cast<uint32_t>(bytes[27]) << 24;
+  wav.rate_hz =
+      bytes[24] | bytes[25] << 8 | bytes[26] << 16 | static_cast<uint32_t>(bytes[27]) << 24;
   const uint32_t data_bytes =
       bytes[40] | bytes[41] << 8 | bytes[42] << 16 | static_cast<uint32_t>(bytes[43]) << 24;
   wav.samples.resize(std::min<std::size_t>(data_bytes, bytes.size() - 44) / 2);
@@ -115,7 +119,8 @@ GuardedBytes::GuardedBytes(const Bytes& bytes) : size_(bytes.size()) {
   const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   const std::size_t data_pages = (bytes.size() + page - 1) / page;
   mapping_size_ = (data_pages + 1) * page;
-  void* mapping = mmap(nullptr, mapping_size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* mapping =
+      mmap(nullptr, mapping_size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   mapping_ = static_cast<uint8_t*>(mapping);
   mprotect(mapping_ + data_pages * page, page, PROT_NONE);
   uint8_t* data = mapping_ + data_pages * page - bytes.size();

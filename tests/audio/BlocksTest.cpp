@@ -73,8 +73,8 @@ const BlocksCase kCases[] = {
     {"RepeatEndWithoutStartIsSkipped",
      VocFile({SoundBlock(k10kHz, 0, kA), RepeatEndBlock(), MoreSoundBlock(kB), EndBlock()}),
      Join({Heard(kA), Heard(kB)})},
-    {"RepeatWithoutEndPlaysOnce",
-     VocFile({RepeatBlock(3), SoundBlock(k10kHz, 0, kA), EndBlock()}), Heard(kA)},
+    {"RepeatWithoutEndPlaysOnce", VocFile({RepeatBlock(3), SoundBlock(k10kHz, 0, kA), EndBlock()}),
+     Heard(kA)},
     {"EndlessRepeatOfNothingDoesNotHang",
      VocFile({RepeatBlock(0xFFFF), MarkerBlock(5), RepeatEndBlock(), SoundBlock(k10kHz, 0, kA),
               EndBlock()}),
@@ -112,9 +112,9 @@ INSTANTIATE_TEST_SUITE_P(Files, Blocks, testing::ValuesIn(kCases),
 TEST(Blocks, RateChangeIsResampledToTheFirstSoundsRate) {
   const Bytes fast = SineU8(400, 0.01);
   TempDir dir;
-  const Wav wav = PlayToWav(
-      VocFile({SoundBlock(k10kHz, 0, kA), SoundBlock(k20kHz, 0, fast), EndBlock()}),
-      dir.path / "heard.wav");
+  const Wav wav =
+      PlayToWav(VocFile({SoundBlock(k10kHz, 0, kA), SoundBlock(k20kHz, 0, fast), EndBlock()}),
+                dir.path / "heard.wav");
   // At half the rate every second sample of the 20 kHz block is heard; the phase carried over
   // from the first block lands on the odd ones.
   std::vector<int16_t> expected = Heard(kA);

@@ -27,8 +27,12 @@ const AdpcmCase kAdpcmCases[] = {
     {"TwoSixTopLevel", VocCodec::Adpcm26, {0, 3}, {0x6C, 0x63}, {28, 63, 68, 96, 101, 81}, 3},
     // The third code's two bits, shifted up: sign set, magnitude 2.
     {"TwoSixThirdCode", VocCodec::Adpcm26, {100, 0}, {0x03}, {100, 100, 98}, 0},
-    {"TwoBitLevelsUpToFive", VocCodec::Adpcm2, {0, 4}, {0x55, 0x00},
-     {24, 72, 120, 168, 184, 192, 196, 198}, 1},
+    {"TwoBitLevelsUpToFive",
+     VocCodec::Adpcm2,
+     {0, 4},
+     {0x55, 0x00},
+     {24, 72, 120, 168, 184, 192, 196, 198},
+     1},
 };
 
 class AdpcmDecoder : public testing::TestWithParam<AdpcmCase> {};

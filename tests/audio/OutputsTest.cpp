@@ -109,7 +109,8 @@ TEST(Driver, CallsBeforeASuccessfulInitDoNothing) {
   DriverSession session("unknown-output");
   EXPECT_EQ(session.init_result, 1);
   ASSERT_EQ(session.DeferredLines().size(), 1u);
-  EXPECT_EQ(session.DeferredLines()[0], "quendrel: no sound: unknown audio output \"unknown-output\"");
+  EXPECT_EQ(session.DeferredLines()[0],
+            "quendrel: no sound: unknown audio output \"unknown-output\"");
   DriverCall status;
   status.bx = 5;
   status.status_word = &session.status;
@@ -138,7 +139,10 @@ struct SdlEnvironment {
   }
   ~SdlEnvironment() {
     for (const auto& [name, value] : saved) {
-      if (value) setenv(name, value->c_str(), 1); else unsetenv(name);
+      if (value)
+        setenv(name, value->c_str(), 1);
+      else
+        unsetenv(name);
     }
   }
   std::vector<std::pair<const char*, std::optional<std::string>>> saved;
@@ -180,7 +184,8 @@ TEST(SdlOutput, DeviceHearsTheSoundResampledToItsRate) {
   const Bytes tone = VocFile({SoundBlock(166, 0, SineU8(5555, 440.0 / 11111.1)), EndBlock()});
   {
     DriverSession session("sdl", /*real_time=*/true);
-    ASSERT_EQ(session.init_result, 0) << (session.DeferredLines().empty() ? "" : session.DeferredLines()[0]);
+    ASSERT_EQ(session.init_result, 0)
+        << (session.DeferredLines().empty() ? "" : session.DeferredLines()[0]);
     session.Start(VoiceData(tone));
     ASSERT_TRUE(session.WaitUntilSilent(10'000));
   }

@@ -49,10 +49,12 @@ PulseServer::PulseServer() {
   const std::string command =
       "pulseaudio -n --daemonize=yes --exit-idle-time=-1 "
       "--load='module-null-sink sink_name=null' --load=module-native-protocol-unix "
-      ">" + (dir_.path / "server.log").string() + " 2>&1";
+      ">" +
+      (dir_.path / "server.log").string() + " 2>&1";
   if (!RunCommand(command)) {
-    problem_ = "pulseaudio did not start: " + std::string(ReadFile(dir_.path / "server.log").begin(),
-                                                          ReadFile(dir_.path / "server.log").end());
+    problem_ =
+        "pulseaudio did not start: " + std::string(ReadFile(dir_.path / "server.log").begin(),
+                                                   ReadFile(dir_.path / "server.log").end());
     return;
   }
   const fs::path pid_file = run / "pulse" / "pid";
@@ -71,7 +73,10 @@ PulseServer::~PulseServer() {
     }
   }
   for (const auto& [name, value] : saved_env_) {
-    if (value.empty()) unsetenv(name.c_str()); else setenv(name.c_str(), value.c_str(), 1);
+    if (value.empty())
+      unsetenv(name.c_str());
+    else
+      setenv(name.c_str(), value.c_str(), 1);
   }
 }
 
@@ -79,10 +84,11 @@ bool PulseServer::StartRecording(int rate_hz) {
   const std::string out = (dir_.path / "recording.raw").string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const std::string rate = "--rate=" + std::to_string(rate_hz);
-  const char* argv[] = {"parec", "-d", "null.monitor", "--latency-msec=10", "--format=s16le",
-                        "--channels=1", rate.c_str(), nullptr};
+  const char* argv[] = {"parec",          "-d",           "null.monitor", "--latency-msec=10",
+                        "--format=s16le", "--channels=1", rate.c_str(),   nullptr};
   const int failed = posix_spawnp(&recorder_pid_, "parec", &actions, nullptr,
                                   const_cast<char* const*>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -91,7 +97,8 @@ bool PulseServer::StartRecording(int rate_hz) {
     return false;
   }
   // The monitor delivers silence from the moment the recording runs.
-  return WaitFor([&] { return fs::exists(out) && fs::file_size(out) > 0; }, std::chrono::seconds(5));
+  return WaitFor([&] { return fs::exists(out) && fs::file_size(out) > 0; },
+                 std::chrono::seconds(5));
 }
 
 std::vector<int16_t> PulseServer::Recording() const { return ReadS16(dir_.path / "recording.raw"); }

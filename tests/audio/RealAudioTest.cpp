@@ -48,7 +48,8 @@ double PitchHz(const std::vector<int16_t>& samples, const LoudPart& part) {
 
 TEST(RealAudio, PulseSinkHearsTheToneAtItsLengthAndPitch) {
   PulseServer pulse;
-  if (!pulse.Running()) GTEST_SKIP() << "no PulseAudio server could be started: " << pulse.Problem();
+  if (!pulse.Running())
+    GTEST_SKIP() << "no PulseAudio server could be started: " << pulse.Problem();
   ASSERT_TRUE(pulse.StartRecording(kRecordRateHz)) << "parec did not record the sink's monitor";
   setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
 

@@ -41,7 +41,8 @@ std::string ReferenceCommand(const ReferenceCase& c) {
 Bytes AdpcmFile(uint8_t pack) {
   Bytes signal = SineU8(2400, 0.013, 90);
   const Bytes noise = RandomBytes(signal.size(), pack);
-  for (std::size_t i = 0; i < signal.size(); ++i) signal[i] = static_cast<uint8_t>(signal[i] + noise[i] % 16 - 8);
+  for (std::size_t i = 0; i < signal.size(); ++i)
+    signal[i] = static_cast<uint8_t>(signal[i] + noise[i] % 16 - 8);
   return VocFile({SoundBlock(166, pack, EncodeAdpcm(pack, signal)), EndBlock()});
 }
 

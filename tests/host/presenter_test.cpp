@@ -110,8 +110,18 @@ TEST(PresenterTest, RepeatsRunsWhereTheTerminalCan) {
   presenter.traits.repeats = true;
   TextFrame frame = Blank();
   presenter.Show(frame);
-  Put(frame, 1, 3, std::string(40, '\xDB'), 0x07);
-  EXPECT_EQ(presenter.Show(frame), "\x1b[3H\u2588\x1b[39b");
+  Put(frame, 1, 3, std::string(40, '='), 0x07);
+  EXPECT_EQ(presenter.Show(frame), "\x1b[3H=\x1b[39b");
+}
+
+TEST(PresenterTest, RepeatsNoMultiByteGlyph) {
+  // tmux repeats nothing after a character of several UTF-8 bytes.
+  Presenter presenter;
+  presenter.traits.repeats = true;
+  TextFrame frame = Blank();
+  presenter.Show(frame);
+  Put(frame, 1, 3, std::string(3, '\xDB'), 0x07);
+  EXPECT_EQ(presenter.Show(frame), "\x1b[3H\u2588\u2588\u2588");
 }
 
 TEST(PresenterTest, ResizeAndUnknownScreenRedrawEverything) {

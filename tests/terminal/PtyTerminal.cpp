@@ -95,15 +95,26 @@ std::unique_ptr<PtyTerminal> PtyTerminal::Fork(const std::function<int()>& body,
   winsize size{};
   size.ws_col = static_cast<unsigned short>(options.columns);
   size.ws_row = static_cast<unsigned short>(options.rows);
+  // The child waits on this pipe until the parent has read the terminal's initial modes, so
+  // that a fast program cannot change them first.
+  int go[2];
+  if (::pipe(go) != 0) return nullptr;
   int master = -1;
-  // The initial modes are taken in the parent before the child can change them.
   const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
   if (pid < 0) return nullptr;
   if (pid == 0) {
+    ::close(go[1]);
+    char byte = 0;
+    if (::read(go[0], &byte, 1) != 1) ::_exit(121);
+    ::close(go[0]);
     PrepareChild(options);
     ::_exit(options.job_control ? RunAsJob(body) : body());
   }
-  return std::unique_ptr<PtyTerminal>(new PtyTerminal(master, pid, options));
+  ::close(go[0]);
+  std::unique_ptr<PtyTerminal> terminal(new PtyTerminal(master, pid, options));
+  [[maybe_unused]] const ssize_t sent = ::write(go[1], "g", 1);
+  ::close(go[1]);
+  return terminal;
 }
 
 std::unique_ptr<PtyTerminal> PtyTerminal::Start(const std::string& binary,
