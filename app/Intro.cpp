@@ -16,12 +16,6 @@
 
 namespace {
 
-constexpr uint8_t kBlack = 0;
-constexpr uint8_t kBlue = 1;
-constexpr uint8_t kRed = 4;
-constexpr uint8_t kLightGrey = 7;
-constexpr uint8_t kDarkGrey = 8;
-constexpr uint8_t kWhite = 15;
 constexpr char kFullBlock = static_cast<char>(219);
 constexpr char kVerticalLine = static_cast<char>(179);
 
@@ -61,18 +55,18 @@ void StoreScrollerState() {
 }
 
 void DrawNameAndBanner() {
-  WriteText(1, 2, kWhite, kBlue, kSpacedName);
+  WriteText(1, 2, White, Blue, kSpacedName);
   for (std::size_t row = 0; row < kBannerRows.size(); ++row) {
-    WriteText(1, static_cast<uint8_t>(3 + row), kRed, kBlue, BannerRow(kBannerRows[row]));
+    WriteText(1, static_cast<uint8_t>(3 + row), Red, Blue, BannerRow(kBannerRows[row]));
   }
 }
 
 void DrawPicture() {
-  DrawFrame(10, 9, 20, 12, kLightGrey, kBlue, 1);
-  FillRectChar(11, 10, 19, 11, kDarkGrey, kBlue, kFullBlock);
-  FillRectChar(5, 13, 25, 14, kLightGrey, kBlue, kFullBlock);
-  WriteText(5, 14, kLightGrey, kBlack, std::string(11, kVerticalLine));
-  FillRectChar(21, 13, 25, 14, kDarkGrey, kBlack, kFullBlock);
+  DrawFrame(10, 9, 20, 12, LightGrey, Blue, 1);
+  FillRectChar(11, 10, 19, 11, DarkGrey, Blue, kFullBlock);
+  FillRectChar(5, 13, 25, 14, LightGrey, Blue, kFullBlock);
+  WriteText(5, 14, LightGrey, Black, std::string(11, kVerticalLine));
+  FillRectChar(21, 13, 25, 14, DarkGrey, Black, kFullBlock);
 }
 
 void WaitForSilence() {
@@ -88,12 +82,12 @@ void PlayIntroSound(const char* name) {
 }  // namespace
 
 void RunIntro() {
-  TextColor(kBlack);
-  TextBackground(kBlack);
+  TextColor(Black);
+  TextBackground(Black);
   ClrScr();
   StoreScrollerState();
   HideCursor();
-  ExplodeBox(1, 2, 80, 21, kWhite, kBlue, 0);
+  ExplodeBox(1, 2, 80, 21, White, Blue, 0);
   DrawNameAndBanner();
   DrawPicture();
   PlayIntroSound("Quendrel.Voc");

@@ -22,11 +22,6 @@ String255 PickedPath;
 
 namespace {
 
-constexpr uint8_t kBlack = 0;
-constexpr uint8_t kRed = 4;
-constexpr uint8_t kLightGrey = 7;
-constexpr uint8_t kWhite = 15;
-
 constexpr char kTab = 9;
 constexpr char kEnter = 13;
 constexpr char kEscape = 27;
@@ -37,8 +32,7 @@ constexpr int32_t kLargestVoiceFile = 35000;
 constexpr uint16_t kQuitPauseMs = 5000;
 
 constexpr const char* kTitle = "Quendrel Ver 1.0";
-constexpr const char* kKeyHelp =
-    "Select-TAB  Play-ENTER  Save-S    Speed +/-          Quit-ESCAPE";
+constexpr const char* kKeyHelp = "Select-TAB  Play-ENTER  Save-S    Speed +/-          Quit-ESCAPE";
 
 // Module state of the shell.
 CountedString<80> FileMask;
@@ -56,14 +50,14 @@ void StartModules() {
 
 void DrawBottomRows() {
   HideCursor();
-  WriteText(1, 24, kRed, kBlack, "Sound Blaster Mode");
-  WriteText(1, 25, kWhite, kBlack, kKeyHelp);
+  WriteText(1, 24, Red, Black, "Sound Blaster Mode");
+  WriteText(1, 25, White, Black, kKeyHelp);
 }
 
 [[noreturn]] void EndFileTooBig(DosFile& file) {
   // Light grey: the intro left the console black on black, and the message must stay readable.
-  TextColor(kLightGrey);
-  TextBackground(kBlack);
+  TextColor(LightGrey);
+  TextBackground(Black);
   ClrScr();
   ConsoleWriteLine("File Too Big!");
   CloseFile(file);
@@ -87,19 +81,19 @@ void PickAndLoad() {
 
 void Play() {
   DriverStartOutput(VoiceData());
-  WriteText(69, 1, kWhite, kBlack, "Playing    ");
+  WriteText(69, 1, White, Black, "Playing    ");
   DriverBreakLoop(0);
   // Keys typed meanwhile wait in the keyboard buffer; the status word is read afresh each time.
   while (VoiceStatus.load() != 0) ScrollerIdlePass();
-  WriteText(69, 1, kWhite, kBlack, "Not Playing");
+  WriteText(69, 1, White, Black, "Not Playing");
 }
 
 void Save() {
-  WriteText(1, 23, kWhite, kBlack, "Enter File Name:" + std::string(38, ' '));
+  WriteText(1, 23, White, Black, "Enter File Name:" + std::string(38, ' '));
   GotoCell(18, 23);
-  TextColor(kWhite);
+  TextColor(White);
   DisplayName = ConsoleReadLine();
-  WriteText(1, 23, kWhite, kBlack, std::string(49, ' '));
+  WriteText(1, 23, White, Black, std::string(49, ' '));
   if (DisplayName.View().find('.') == std::string_view::npos) DisplayName = DisplayName + ".voc";
   WriteVoiceFile(DisplayName);
 }
@@ -116,7 +110,7 @@ void UpdateRate(char key) {
 
 void WriteStatusLine() {
   std::string line = DisplayName + "     Speed " + SpeedText + std::string(20, ' ');
-  WriteText(1, 1, kWhite, kBlack, line);
+  WriteText(1, 1, White, Black, line);
 }
 
 void CommandPass() {
@@ -136,8 +130,8 @@ void CommandPass() {
 }
 
 void QuitScreen() {
-  TextColor(kLightGrey);
-  TextBackground(kBlack);
+  TextColor(LightGrey);
+  TextBackground(Black);
   ClrScr();
   ConsoleWriteLine("Quendrel Ver1.0");
   ConsoleWriteLine("Written by the Quendrel developers.");
@@ -158,7 +152,7 @@ void QuendrelMain() {
   RunIntro();
   FileMask = "*.voc";
   DrawBottomRows();
-  WriteText(1, 1, kWhite, kBlack, kTitle);
+  WriteText(1, 1, White, Black, kTitle);
   do {
     CommandPass();
   } while (!QuitRequest);

@@ -12,19 +12,16 @@ int16_t IdleThreshold = 0;
 
 namespace {
 
-constexpr uint8_t kOddSlotColour = 10;   // light green
-constexpr uint8_t kEvenSlotColour = 12;  // light red
-constexpr uint8_t kBlack = 0;
 constexpr int16_t kCutFromColumn = 24;
 constexpr int16_t kLastColumn = 80;
 constexpr uint16_t kTickMilliseconds = 50;
 
 bool ShowingSlot() { return SlotIndex >= 1 && SlotIndex <= kScrollerSlots; }
 
-uint8_t SlotColour() { return (SlotIndex % 2 == 1) ? kOddSlotColour : kEvenSlotColour; }
+uint8_t SlotColour() { return (SlotIndex % 2 == 1) ? LightGreen : LightRed; }
 
 void WriteScrollerText(uint8_t column, const String255& text) {
-  WriteText(column, kScrollerRow, SlotColour(), kBlack, text);
+  WriteText(column, kScrollerRow, SlotColour(), Black, text);
 }
 
 }  // namespace
@@ -40,7 +37,8 @@ int16_t ScrollerTick() {
   // From column 24 on a text of 58 characters would pass the right edge: the line is cut so
   // that it ends at column 80.
   if (ScrollColumn >= kCutFromColumn) {
-    ScrollLine = ScrollLine.View().substr(0, static_cast<std::size_t>(kLastColumn + 1 - ScrollColumn));
+    ScrollLine =
+        ScrollLine.View().substr(0, static_cast<std::size_t>(kLastColumn + 1 - ScrollColumn));
   }
   Delay(kTickMilliseconds);
   if (ShowingSlot()) WriteScrollerText(static_cast<uint8_t>(ScrollColumn), ScrollLine);

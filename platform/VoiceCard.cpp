@@ -13,11 +13,7 @@
 
 namespace {
 
-constexpr uint16_t kInitialise = 3;
-constexpr uint16_t kSpeaker = 4;
-constexpr uint16_t kSetStatusAddress = 5;
-constexpr uint16_t kStartOutput = 6;
-constexpr uint16_t kBreakLoop = 12;
+using namespace VoiceDriverFunction;
 
 constexpr uint16_t kStatusPlaying = 0xFFFF;
 constexpr std::string_view kSignature = "CT-VOICE";

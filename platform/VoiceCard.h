@@ -6,6 +6,15 @@
 #include <cstdint>
 #include <span>
 
+// The driver's function numbers, passed in BX.
+namespace VoiceDriverFunction {
+inline constexpr uint16_t kInitialise = 3;
+inline constexpr uint16_t kSpeaker = 4;
+inline constexpr uint16_t kSetStatusAddress = 5;
+inline constexpr uint16_t kStartOutput = 6;
+inline constexpr uint16_t kBreakLoop = 12;
+}  // namespace VoiceDriverFunction
+
 struct DriverCall {
   uint16_t ax = 0;
   uint16_t bx = 0;
