@@ -46,6 +46,7 @@ int g_terminal_in = -1;
 int g_terminal_out = -1;
 termios g_saved_modes{};
 std::atomic<bool> g_full_screen{false};
+int g_saved_stderr = -1;  // the user's standard error while it points at /dev/null
 
 void WriteAll(int fd, const char* bytes, std::size_t count) {
   while (count > 0) {
@@ -59,11 +60,32 @@ void WriteAll(int fd, const char* bytes, std::size_t count) {
   }
 }
 
-// Async-signal-safe: only write() and tcsetattr() on data prepared in advance.
+// While the terminal is ours, what libraries write to standard error (the sound system's
+// complaints, say) would land in the middle of the screen: it goes to /dev/null until the
+// terminal is the user's again. Quendrel's own messages wait and are written after the restore.
+void SilenceStandardError() {
+  if (g_saved_stderr >= 0) return;
+  const int null_device = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null_device < 0) return;
+  g_saved_stderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (g_saved_stderr >= 0) ::dup2(null_device, STDERR_FILENO);
+  ::close(null_device);
+}
+
+// Async-signal-safe, like everything LeaveFullScreen calls.
+void RestoreStandardError() {
+  if (g_saved_stderr < 0) return;
+  ::dup2(g_saved_stderr, STDERR_FILENO);
+  ::close(g_saved_stderr);
+  g_saved_stderr = -1;
+}
+
+// Async-signal-safe: only write(), tcsetattr(), dup2() and close() on data prepared in advance.
 void LeaveFullScreen() {
   if (!g_full_screen.exchange(false)) return;
   WriteAll(g_terminal_out, kLeaveFullScreen, sizeof kLeaveFullScreen - 1);
   ::tcsetattr(g_terminal_in, TCSADRAIN, &g_saved_modes);
+  RestoreStandardError();
 }
 
 void ForwardSignal(int signal_number) {
@@ -182,6 +204,7 @@ struct TerminalHost::Session {
   void EnterFullScreen() {
     const termios raw = RawModes(g_saved_modes);
     ::tcsetattr(g_terminal_in, TCSADRAIN, &raw);
+    SilenceStandardError();
     g_full_screen = true;
     screen.known = false;
   }
@@ -371,6 +394,7 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(Clock& clock, std::string& erro
   session->size = QuerySize(g_terminal_out);
   session->traits = TraitsFromEnvironment();
   session->InstallHandlers();
+  SilenceStandardError();
   return std::unique_ptr<TerminalHost>(new TerminalHost(std::move(session)));
 }
 
@@ -406,6 +430,7 @@ void TerminalHost::Restore() {
   session_->frame_pending = false;
   if (g_full_screen) session_->bytes_written += sizeof kLeaveFullScreen - 1;
   LeaveFullScreen();
+  RestoreStandardError();
 }
 
 void TerminalHost::PrintFinalScreen(const TextFrame& frame) {
