@@ -68,7 +68,8 @@ void RedrawWhile(const std::atomic<bool>& running) {
   while (running.load()) {
     for (int i = 0; i < 400; ++i) frame.cells[random() % 4000] = static_cast<uint8_t>(random());
     bytes.clear();
-    PresentFrame(screen, frame, {80, 25}, TerminalTraits{ColourMode::TrueColour, false}, bytes);
+    PresentFrame(screen, frame, {80, 25},
+                 TerminalTraits{ColourMode::TrueColour, RepeatSupport::None}, bytes);
     if (write(null_fd, bytes.data(), bytes.size()) < 0) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
   }

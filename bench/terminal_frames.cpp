@@ -51,8 +51,8 @@ double MicrosPerFullRepaint() {
   for (int i = 0; i < kRounds; ++i) {
     screen.known = false;
     bytes.clear();
-    PresentFrame(screen, frame, TerminalSize{}, TerminalTraits{ColourMode::TrueColour, true},
-                 bytes);
+    PresentFrame(screen, frame, TerminalSize{},
+                 TerminalTraits{ColourMode::TrueColour, RepeatSupport::Any}, bytes);
   }
   const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
   return spent.count() / kRounds;
@@ -77,10 +77,11 @@ int main() {
     const char* name;
     TerminalTraits traits;
   } kinds[] = {
-      {"ansi16", {ColourMode::Ansi16, true}},
-      {"truecolour", {ColourMode::TrueColour, true}},
-      {"ansi16_no_rep", {ColourMode::Ansi16, false}},
-      {"truecolour_no_rep", {ColourMode::TrueColour, false}},
+      {"ansi16", {ColourMode::Ansi16, RepeatSupport::Any}},
+      {"truecolour", {ColourMode::TrueColour, RepeatSupport::Any}},
+      {"ansi16_tmux", {ColourMode::Ansi16, RepeatSupport::SingleByte}},
+      {"ansi16_no_rep", {ColourMode::Ansi16, RepeatSupport::None}},
+      {"truecolour_no_rep", {ColourMode::TrueColour, RepeatSupport::None}},
   };
   for (const auto& kind : kinds) {
     const Figures ours = MeasurePresenter(kind.traits);

@@ -90,6 +90,16 @@ uint16_t ButtonBits(const MouseState& mouse) {
                                (mouse.down[2] ? 4 : 0));
 }
 
+// The terminal's reports come in batches, so a quick click can be pressed and released before
+// the program polls again; on a PC the polling loop always saw the button down. A press the
+// program has not read yet holds its release back until one read of the buttons has seen it.
+void ReleaseSeenPresses(MouseState& mouse) {
+  for (int button = 0; button < 3; ++button) {
+    mouse.unseen_press[button] = false;
+    if (mouse.release_waiting[button]) mouse.down[button] = mouse.release_waiting[button] = false;
+  }
+}
+
 void ResetMouse(Registers& regs) {
   MouseState& mouse = TheMachine().mouse;
   bool keep_cell = mouse.have_terminal_cell;
@@ -141,6 +151,7 @@ void MouseInterrupt(Registers& regs) {
       break;
     case 3:
       regs.bx = ButtonBits(mouse);
+      ReleaseSeenPresses(mouse);
       regs.cx = static_cast<uint16_t>(mouse.x);
       regs.dx = static_cast<uint16_t>(mouse.y);
       break;
@@ -182,11 +193,17 @@ void MouseFromHost(const MouseReport& report) {
   int button = report.button == 0 ? 0 : report.button == 2 ? 1 : 2;
   switch (report.kind) {
     case MouseReport::Kind::Press:
-      if (!mouse.down[button]) ++mouse.presses[button];
+      if (!mouse.down[button] || mouse.release_waiting[button]) ++mouse.presses[button];
       mouse.down[button] = true;
+      mouse.unseen_press[button] = true;
+      mouse.release_waiting[button] = false;
       break;
     case MouseReport::Kind::Release:
-      mouse.down[button] = false;
+      if (mouse.unseen_press[button]) {
+        mouse.release_waiting[button] = true;
+      } else {
+        mouse.down[button] = false;
+      }
       break;
     case MouseReport::Kind::WheelUp:
       // A PC mouse has no wheel: a notch moves the pointer three rows, as a flick would.

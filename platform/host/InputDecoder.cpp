@@ -361,9 +361,10 @@ DecodeResult DecodeControlSequence(Bytes bytes, bool timed_out, InputDecoder& de
   const bool rxvt_dollar = sequence.private_marker == 0 && at < bytes.size() && bytes[at] == '$';
   while (!rxvt_dollar && at < bytes.size() && IsIntermediateByte(bytes[at])) ++at;
   if (at >= kLongestSequence) {
-    // Longer than any sequence a key sends: drop it, and the rest of it as it arrives.
-    decoder.skipping_sequence = at >= bytes.size() || !IsFinalByte(bytes[at]);
-    return Drop(std::min(at + 1, bytes.size()));
+    // Longer than any sequence a key sends: drop what was scanned; SkipsSequenceByte drops the
+    // rest of it, as it arrives or at once.
+    decoder.skipping_sequence = true;
+    return Drop(at);
   }
   if (at >= bytes.size()) return timed_out ? Drop(bytes.size()) : Need();
   if (!rxvt_dollar && !IsFinalByte(bytes[at])) return Drop(at);  // a broken sequence ends here

@@ -293,9 +293,8 @@ struct Painter {
     SetPen(DrawingPen(index));
     const std::string_view glyph = Cp437Glyph(CharacterAt(index));
     out += glyph;
-    // Only a character of one byte is repeated: tmux repeats nothing after a multi-byte one,
-    // and leaves the rest of the row short.
-    const bool repeatable = traits.repeats && glyph.size() == 1;
+    const bool repeatable = traits.repeats == RepeatSupport::Any ||
+                            (traits.repeats == RepeatSupport::SingleByte && glyph.size() == 1);
     const int copies = repeatable ? CopiesWorthRepeating(index, last_column - column, glyph) : 0;
     if (copies > 0) out += Sequence(copies, 'b');
     AdvanceCursor(column + copies);
@@ -355,7 +354,9 @@ void PaintCells(Painter& painter, const Layout& layout) {
     for (int column = 0; column < layout.columns; ++column) {
       const int index = row * kPageColumns + column;
       if (!CellChanged(painter.screen, painter.next, index)) continue;
-      if (const int run = painter.traits.repeats ? 0 : ErasableRun(painter, layout, row, column);
+      if (const int run = painter.traits.repeats != RepeatSupport::None
+                              ? 0
+                              : ErasableRun(painter, layout, row, column);
           run > 0) {
         painter.EraseCells(row, column, run);
         column += run - 1;

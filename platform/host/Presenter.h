@@ -17,9 +17,16 @@ enum class ColourMode {
 };
 
 // What the terminal can do beyond the basics.
+// REP (CSI n b) repeats the character just written.
+enum class RepeatSupport {
+  None,        // no REP: the Linux console, GNU screen
+  SingleByte,  // after one-byte characters only: tmux repeats nothing after a multi-byte one
+  Any,         // after any character: the xterm family
+};
+
 struct TerminalTraits {
   ColourMode colours = ColourMode::Ansi16;
-  bool repeats = false;  // knows REP (CSI n b), which repeats the character just written
+  RepeatSupport repeats = RepeatSupport::None;
 };
 
 struct TerminalSize {

@@ -132,13 +132,14 @@ std::string_view Environment(const char* name) {
 }
 
 // REP is known to the xterm family (xterm, VTE, Konsole, kitty, alacritty, foot, WezTerm) and
-// tmux; the Linux console, GNU screen and older terminals lack it.
-bool TerminalRepeats(std::string_view term, bool inside_tmux) {
-  if (inside_tmux || term.starts_with("tmux")) return true;
+// to tmux, which repeats only one-byte characters; the Linux console, GNU screen and older
+// terminals lack it.
+RepeatSupport TerminalRepeats(std::string_view term, bool inside_tmux) {
+  if (inside_tmux || term.starts_with("tmux")) return RepeatSupport::SingleByte;
   for (std::string_view family : {"xterm", "alacritty", "foot", "wezterm", "kitty"}) {
-    if (term.starts_with(family)) return true;
+    if (term.starts_with(family)) return RepeatSupport::Any;
   }
-  return false;
+  return RepeatSupport::None;
 }
 
 TerminalTraits TraitsFromEnvironment() {

@@ -33,6 +33,9 @@ struct MouseState {
   int y = 100;
   bool down[3] = {false, false, false};  // left, right, middle (driver button numbers)
   uint16_t presses[3] = {0, 0, 0};
+  // A press the program has not yet read as "down": its release waits for that read.
+  bool unseen_press[3] = {false, false, false};
+  bool release_waiting[3] = {false, false, false};
   bool have_terminal_cell = false;  // the terminal's pointer cell is known
   int terminal_column = 0;
   int terminal_row = 0;

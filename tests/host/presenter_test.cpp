@@ -28,7 +28,7 @@ TextFrame Blank() {
 
 struct Presenter {
   TerminalScreen screen;
-  TerminalTraits traits{ColourMode::Ansi16, false};
+  TerminalTraits traits{ColourMode::Ansi16, RepeatSupport::None};
   std::string Show(const TextFrame& frame, TerminalSize size = {}) {
     std::string bytes;
     const std::size_t count = PresentFrame(screen, frame, size, traits, bytes);
@@ -107,21 +107,23 @@ TEST(PresenterTest, OnlyLargeFramesAreBracketedAsSynchronizedUpdates) {
 
 TEST(PresenterTest, RepeatsRunsWhereTheTerminalCan) {
   Presenter presenter;
-  presenter.traits.repeats = true;
+  presenter.traits.repeats = RepeatSupport::Any;
   TextFrame frame = Blank();
   presenter.Show(frame);
-  Put(frame, 1, 3, std::string(40, '='), 0x07);
-  EXPECT_EQ(presenter.Show(frame), "\x1b[3H=\x1b[39b");
+  Put(frame, 1, 3, std::string(40, '\xDB'), 0x07);
+  EXPECT_EQ(presenter.Show(frame), "\x1b[3H\u2588\x1b[39b");
 }
 
 TEST(PresenterTest, RepeatsNoMultiByteGlyph) {
   // tmux repeats nothing after a character of several UTF-8 bytes.
   Presenter presenter;
-  presenter.traits.repeats = true;
+  presenter.traits.repeats = RepeatSupport::SingleByte;
   TextFrame frame = Blank();
   presenter.Show(frame);
   Put(frame, 1, 3, std::string(3, '\xDB'), 0x07);
   EXPECT_EQ(presenter.Show(frame), "\x1b[3H\u2588\u2588\u2588");
+  Put(frame, 1, 4, std::string(40, '='), 0x07);
+  EXPECT_TRUE(presenter.Show(frame).ends_with("=\x1b[39b")) << "one-byte characters still repeat";
 }
 
 TEST(PresenterTest, ResizeAndUnknownScreenRedrawEverything) {

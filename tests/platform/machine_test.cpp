@@ -52,10 +52,10 @@ TEST(VideoBios, AnswersAsEachAdapterWould) {
     Adapter adapter;
     ProbeAnswers expected;
   };
-  for (const Case& c : {Case{Adapter::Vga, {3, true, true, true}},
-                        Case{Adapter::Ega, {3, false, false, true}},
-                        Case{Adapter::Cga, {3, false, false, false}},
-                        Case{Adapter::Mono, {7, false, false, false}}}) {
+  for (const Case& c :
+       {Case{Adapter::Vga, {3, true, true, true}}, Case{Adapter::Ega, {3, false, false, true}},
+        Case{Adapter::Cga, {3, false, false, false}},
+        Case{Adapter::Mono, {7, false, false, false}}}) {
     ProbeAnswers got = AskAdapter(c.adapter);
     EXPECT_EQ(got.mode, c.expected.mode);
     EXPECT_EQ(got.probe1, c.expected.probe1);
@@ -135,6 +135,19 @@ TEST(MouseDriver, CountsPressesUntilAsked) {
   EXPECT_EQ(Mouse(5, 1).bx, 0) << "the right button was not pressed";
 }
 
+TEST(MouseDriver, AQuickClickIsSeenDownOnce) {
+  TestMachine machine;
+  Mouse(0);
+  ScriptedInput press = MousePress(0, 5, 5);
+  ScriptedInput release = MouseRelease(0, 5, 5);
+  press.when_idle = release.when_idle = false;  // both in one batch, as a tap arrives
+  machine.Script({press, release});
+  Delay(1);
+  EXPECT_EQ(Mouse(3).bx, 1) << "the press is seen although the release came with it";
+  EXPECT_EQ(Mouse(3).bx, 0) << "then the release";
+  EXPECT_EQ(Mouse(5, 0).bx, 1);
+}
+
 TEST(Heap, AllocatesFirstFitAndMergesFreedBlocks) {
   TestMachine machine;
   EXPECT_EQ(MaxAvail(), static_cast<int32_t>(kHeapSize));
@@ -155,15 +168,18 @@ TEST(Heap, AllocatesFirstFitAndMergesFreedBlocks) {
 }
 
 TEST(Launcher, ReadsItsOptions) {
-  LauncherChoice choice =
-      ParseLauncherArgs({"--drive", "/tmp", "--no-append", "--audio=wav:/tmp/x.wav", "--adapter", "mono"});
+  LauncherChoice choice = ParseLauncherArgs(
+      {"--drive", "/tmp", "--no-append", "--audio=wav:/tmp/x.wav", "--adapter", "mono"});
   EXPECT_EQ(choice.action, LauncherChoice::Action::Run);
   EXPECT_EQ(choice.drive.value_or(""), "/tmp");
   EXPECT_FALSE(choice.append);
   EXPECT_EQ(choice.audio, "wav:/tmp/x.wav");
   EXPECT_EQ(choice.adapter, Adapter::Mono);
-  for (std::vector<std::string> bad : {std::vector<std::string>{"--bogus"}, {"--audio", "alsa"},
-                                        {"--adapter", "hercules"}, {"--drive"}, {"x"}}) {
+  for (std::vector<std::string> bad : {std::vector<std::string>{"--bogus"},
+                                       {"--audio", "alsa"},
+                                       {"--adapter", "hercules"},
+                                       {"--drive"},
+                                       {"x"}}) {
     EXPECT_EQ(ParseLauncherArgs(bad).action, LauncherChoice::Action::UsageError) << bad[0];
   }
   EXPECT_EQ(ParseLauncherArgs({"--help"}).action, LauncherChoice::Action::Help);

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,13 +64,14 @@ std::string Padded(const std::string& name, std::size_t width = 12) {
   return name + std::string(width - name.size(), ' ');
 }
 
+bool IsBlank(const CellLook& cell) { return cell.text.empty() || cell.text == " "; }
+
 testing::AssertionResult SpanHasColours(const VtermScreen& screen, int row, int first_column,
                                         int last_column, int foreground, int background) {
   for (int column = first_column; column <= last_column; ++column) {
     const CellLook cell = screen.Cell(column, row);
     // A blank shows no foreground, and the terminal need not be told one for it.
-    const bool blank = cell.text.empty() || cell.text == " ";
-    if ((!blank && cell.foreground != foreground) || cell.background != background) {
+    if ((!IsBlank(cell) && cell.foreground != foreground) || cell.background != background) {
       return testing::AssertionFailure()
              << "cell (" << column << ", " << row << ") is " << cell.foreground << " on "
              << cell.background << ", expected " << foreground << " on " << background;
@@ -116,9 +116,11 @@ Snapshot Take(const VtermScreen& screen) {
   return cells;
 }
 
+// What a user can tell apart: a blank shows neither its foreground nor its blinking.
 bool SameLook(const CellLook& a, const CellLook& b) {
-  return a.text == b.text && a.foreground == b.foreground && a.background == b.background &&
-         a.blink == b.blink && a.underline == b.underline && a.reverse == b.reverse;
+  const bool blank = IsBlank(a) && IsBlank(b);
+  return (blank || (a.text == b.text && a.foreground == b.foreground && a.blink == b.blink)) &&
+         a.background == b.background && a.underline == b.underline && a.reverse == b.reverse;
 }
 
 // The first cell outside the given columns (and off the scroller row) that differs, or "".
@@ -244,6 +246,10 @@ class PickerTerminalTest : public testing::Test {
 TEST_F(PickerTerminalTest, BrowseWithKeysAndMouseThenEscapeGivesTheScreenBack) {
   StartAndWaitForMainScreen();
   const VtermScreen& screen = pty_->Screen();
+  // Every key of the command loop writes the status line on row 1; a key without a command
+  // puts it there first, so that what the picker covers is the screen as it stays.
+  pty_->Type("x");
+  ASSERT_TRUE(pty_->WaitForText(1, "Quendrel Ver 1.0     Speed ")) << screen.RowText(1);
   const Snapshot before = Take(screen);
 
   OpenPicker();
@@ -323,9 +329,14 @@ TEST_F(PickerTerminalTest, BrowseWithKeysAndMouseThenEscapeGivesTheScreenBack) {
   })) << FirstDifference(screen, before)
       << "\n"
       << ScreenText(screen);
+}
 
-  // Opened again: a left click with the bar on SUB opens it.
+// A click as a touchpad tap sends it: the press and the release in one go. The left button
+// acts on the entry under the bar, wherever the pointer is.
+TEST_F(PickerTerminalTest, LeftClickOpensTheDirectoryUnderTheBar) {
+  StartAndWaitForMainScreen();
   OpenPicker();
+  pty_->MoveMouse(30, 15);  // the first report only tells the driver where the pointer is
   MoveMouseAndExpectBar(30, 18, kFirstListRow + 1, FileName(1));
   MoveMouseAndExpectBar(30, 16, kFirstListRow, "SUB");
   pty_->ClickMouse(1, true, 30, 16);
@@ -334,8 +345,9 @@ TEST_F(PickerTerminalTest, BrowseWithKeysAndMouseThenEscapeGivesTheScreenBack) {
     return TitleIs("C:\\SUB\\*.voc")(s) && DetailedBarOn(kFirstListRow, "..")(s) &&
            TextAt(s, kDetailedLeft + 2, kFirstListRow + 1, 12) == Padded("INNER.VOC") &&
            TextAt(s, kDetailedLeft + 2, kFirstListRow + 2, 12) == Padded("");
-  })) << ScreenText(screen);
-  EXPECT_EQ(TextAt(screen, kDetailedLeft + 2, kFirstListRow, 20), Padded("..") + "   <DIR>");
+  })) << ScreenText(pty_->Screen());
+  EXPECT_EQ(TextAt(pty_->Screen(), kDetailedLeft + 2, kFirstListRow, 20),
+            Padded("..") + "   <DIR>");
 }
 
 TEST_F(PickerTerminalTest, MonochromeAdapterColours) {

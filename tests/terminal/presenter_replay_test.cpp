@@ -99,15 +99,14 @@ void ScribbleOn(TextFrame& frame, std::mt19937& random) {
 
 // Every way of drawing: 16 colours or 24-bit, with and without the terminal's REP.
 const TerminalTraits kAllTraits[] = {
-    {ColourMode::Ansi16, false},
-    {ColourMode::Ansi16, true},
-    {ColourMode::TrueColour, false},
-    {ColourMode::TrueColour, true},
+    {ColourMode::Ansi16, RepeatSupport::None},       {ColourMode::Ansi16, RepeatSupport::Any},
+    {ColourMode::Ansi16, RepeatSupport::SingleByte}, {ColourMode::TrueColour, RepeatSupport::None},
+    {ColourMode::TrueColour, RepeatSupport::Any},
 };
 
 TEST(PresenterReplayTest, RandomFramesShowExactlyWhateverTheTraits) {
   for (const TerminalTraits& traits : kAllTraits) {
-    std::mt19937 random(traits.repeats ? 16 : 24);
+    std::mt19937 random(traits.repeats != RepeatSupport::None ? 16 : 24);
     Replay replay(traits);
     TextFrame frame = RandomFrame(random);
     replay.Show(frame);
@@ -155,7 +154,7 @@ TEST(PresenterReplayTest, RepeatedRunsShowExactly) {
 }
 
 TEST(PresenterReplayTest, CursorFollowsPositionVisibilityAndShape) {
-  Replay replay(TerminalTraits{ColourMode::Ansi16, true});
+  Replay replay(TerminalTraits{ColourMode::Ansi16, RepeatSupport::Any});
   TextFrame frame = BlankFrame();
   frame.cursor_column = 17;
   frame.cursor_row = 22;
@@ -195,7 +194,7 @@ TEST(PresenterReplayTest, CursorFollowsPositionVisibilityAndShape) {
 }
 
 TEST(PresenterReplayTest, MonochromeAttributesLookAsOnTheMonochromeDisplay) {
-  Replay replay(TerminalTraits{ColourMode::Ansi16, true});
+  Replay replay(TerminalTraits{ColourMode::Ansi16, RepeatSupport::Any});
   TextFrame frame = BlankFrame();
   frame.monochrome = true;
   WriteText(frame, 1, 1, "N", 0x07);
@@ -219,7 +218,7 @@ TEST(PresenterReplayTest, MonochromeAttributesLookAsOnTheMonochromeDisplay) {
 
 TEST(PresenterReplayTest, SmallTerminalShowsWhatFitsAndANotice) {
   const TerminalSize small{60, 20};
-  Replay replay(TerminalTraits{ColourMode::TrueColour, false}, small);
+  Replay replay(TerminalTraits{ColourMode::TrueColour, RepeatSupport::None}, small);
   std::mt19937 random(60);
   TextFrame frame = RandomFrame(random);
   replay.Show(frame);
@@ -234,7 +233,7 @@ TEST(PresenterReplayTest, SmallTerminalShowsWhatFitsAndANotice) {
 }
 
 TEST(PresenterReplayTest, ResizeRedrawsEverything) {
-  Replay replay(TerminalTraits{ColourMode::TrueColour, true}, TerminalSize{100, 30});
+  Replay replay(TerminalTraits{ColourMode::TrueColour, RepeatSupport::Any}, TerminalSize{100, 30});
   std::mt19937 random(100);
   TextFrame frame = RandomFrame(random);
   replay.Show(frame);
@@ -247,7 +246,7 @@ TEST(PresenterReplayTest, ResizeRedrawsEverything) {
 }
 
 TEST(PresenterReplayTest, LargerTerminalKeepsThePageTopLeftAndTheRestBlank) {
-  Replay replay(TerminalTraits{ColourMode::Ansi16, false}, TerminalSize{100, 30});
+  Replay replay(TerminalTraits{ColourMode::Ansi16, RepeatSupport::None}, TerminalSize{100, 30});
   replay.terminal.Feed(
       "garbage everywhere\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n"
       "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nbottom");
