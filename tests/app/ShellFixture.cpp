@@ -5,20 +5,15 @@
 #include <random>
 
 #include "app/Quendrel.h"
+#include "audio/VocWriter.h"
 
 namespace shell_test {
 
 std::vector<uint8_t> VoiceFile(uint8_t rate_byte, std::size_t total_size) {
-  std::vector<uint8_t> file = {'C', 'r', 'e', 'a', 't', 'i', 'v', 'e', ' ', 'V',
-                               'o', 'i', 'c', 'e', ' ', 'F', 'i', 'l', 'e', 0x1A,
-                               26,  0,   0x0A, 0x01, 0x29, 0x11};
-  std::size_t samples = total_size - file.size() - 4 - 2 - 1;
-  uint32_t length = static_cast<uint32_t>(samples + 2);
-  file.insert(file.end(), {1, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
-                           static_cast<uint8_t>(length >> 16), rate_byte, 0});
-  for (std::size_t i = 0; i < samples; ++i) file.push_back(static_cast<uint8_t>(128 + (i % 16)));
-  file.push_back(0);
-  return file;
+  const std::size_t samples = total_size - 26 - 4 - 2 - 1;  // header, block head, end block
+  Bytes pattern;
+  for (std::size_t i = 0; i < samples; ++i) pattern.push_back(static_cast<uint8_t>(128 + (i % 16)));
+  return VocFile({SoundBlock(rate_byte, 0, pattern), EndBlock()}, 0x010A);
 }
 
 Drive::Drive() {
@@ -37,7 +32,8 @@ fs::path Drive::Put(const std::string& name, const std::vector<uint8_t>& bytes) 
   fs::path path = root_ / name;
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 
@@ -63,7 +59,8 @@ TestRun RunShell(TestMachine& machine, std::vector<ScriptedInput> inputs, bool q
 std::string Row(const TestRun& run, int row) {
   std::string text;
   for (int column = 0; column < 80; ++column) {
-    text.push_back(static_cast<char>(run.page[static_cast<std::size_t>(((row - 1) * 80 + column) * 2)]));
+    text.push_back(
+        static_cast<char>(run.page[static_cast<std::size_t>(((row - 1) * 80 + column) * 2)]));
   }
   return text;
 }

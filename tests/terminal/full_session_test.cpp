@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "PtyTerminal.h"
+#include "audio/VocWriter.h"
 
 namespace {
 
@@ -24,17 +25,11 @@ constexpr milliseconds kQuitPatience{15000};
 constexpr uint8_t kRateByte = 131;  // 1,000,000 / (256 - 131) = 8,000 Hz
 
 std::vector<uint8_t> ToneFile(std::size_t samples) {
-  std::vector<uint8_t> file = {'C', 'r', 'e', 'a', 't', 'i', 'v', 'e', ' ', 'V',
-                               'o', 'i', 'c', 'e', ' ', 'F', 'i', 'l', 'e', 0x1A,
-                               26,  0,   0x0A, 0x01, 0x29, 0x11};
-  uint32_t length = static_cast<uint32_t>(samples + 2);
-  file.insert(file.end(), {1, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
-                           static_cast<uint8_t>(length >> 16), kRateByte, 0});
+  Bytes tone;
   for (std::size_t i = 0; i < samples; ++i) {
-    file.push_back(static_cast<uint8_t>(128 + std::lround(100 * std::sin(i * 2 * M_PI / 16))));
+    tone.push_back(static_cast<uint8_t>(128 + std::lround(100 * std::sin(i * 2 * M_PI / 16))));
   }
-  file.push_back(0);
-  return file;
+  return VocFile({SoundBlock(kRateByte, 0, tone), EndBlock()}, 0x010A);
 }
 
 std::vector<uint8_t> ReadFile(const fs::path& path) {
@@ -44,7 +39,8 @@ std::vector<uint8_t> ReadFile(const fs::path& path) {
 
 void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<int16_t> WavSamples(const fs::path& path) {
@@ -72,8 +68,8 @@ TEST(FullSession, PickPlayReRateSaveAndQuit) {
   const VtermScreen& screen = pty->Screen();
 
   // The intro's panel and banner, then the main screen.
-  ASSERT_TRUE(pty->WaitForText(2, std::string(20, ' ') + "Q   U   E   N   D   R   E   L",
-                               kIntroPatience))
+  ASSERT_TRUE(
+      pty->WaitForText(2, std::string(20, ' ') + "Q   U   E   N   D   R   E   L", kIntroPatience))
       << screen.RowText(2);
   EXPECT_EQ(screen.Cell(1, 10).background, screen.Cell(40, 12).background) << "the blue panel";
   ASSERT_TRUE(pty->WaitForText(25, "Select-TAB  Play-ENTER", kIntroPatience));
@@ -94,12 +90,10 @@ TEST(FullSession, PickPlayReRateSaveAndQuit) {
 
   // Enter plays it: "Playing" while the sound lasts, then "Not Playing".
   pty->PressKey(VTERM_KEY_ENTER);
-  ASSERT_TRUE(pty->WaitFor([](const VtermScreen& s) {
-    return s.RowText(1).substr(68, 11) == "Playing    ";
-  }));
-  ASSERT_TRUE(pty->WaitFor([](const VtermScreen& s) {
-    return s.RowText(1).substr(68, 11) == "Not Playing";
-  }));
+  ASSERT_TRUE(pty->WaitFor(
+      [](const VtermScreen& s) { return s.RowText(1).substr(68, 11) == "Playing    "; }));
+  ASSERT_TRUE(pty->WaitFor(
+      [](const VtermScreen& s) { return s.RowText(1).substr(68, 11) == "Not Playing"; }));
   // The intro's two sounds were the first and second plays.
   std::vector<int16_t> heard = WavSamples(drive / "heard-3.wav");
   ASSERT_EQ(heard.size(), 4000u) << "every sample of the file, at its own rate";
