@@ -14,9 +14,10 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// About 21 ms at 48 kHz: short enough for a quick start, long enough not to underrun while the
-// rest of the machine is busy.
-constexpr int kBufferFrames = 1024;
+// About 43 ms at 48 kHz. Measured through PulseAudio: 1024 frames started a play in 4-24 ms but
+// underran on a busy machine and woke the sound threads twice as often (0.29 s of CPU for a
+// 30 s play against SoX's 0.23 s); 2048 start it in a steady 21 ms with no underrun and 0.17 s.
+constexpr int kBufferFrames = 2048;
 
 class SdlAudioOutput final : public AudioOutput {
  public:
