@@ -1,6 +1,7 @@
 // The whole program in a pseudo-terminal, as a user runs it: how long until the first frame of
 // the intro, and what the command loop costs while it waits for a key with the scroller moving
-// (CPU per wall second and peak memory of the process).
+// (CPU per wall second and peak memory of the process), silent and with the sound device open
+// on a PulseAudio null sink (the device streams silence while nothing plays).
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -16,22 +17,31 @@
 #include <sstream>
 #include <string>
 
+#include "audio_pulse.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+struct IdleFigures {
+  bool reached_main_screen = false;
+  double first_frame_ms = -1;
+  double cpu_percent = 0;
+  long peak_kb = 0;
+};
 
 struct Child {
   pid_t pid = -1;
   int fd = -1;
 };
 
-Child Spawn(const std::string& drive) {
+Child Spawn(const std::string& drive, const char* audio) {
   struct winsize size = {25, 80, 0, 0};
   Child child;
   child.pid = forkpty(&child.fd, nullptr, nullptr, &size);
   if (child.pid == 0) {
     setenv("TERM", "xterm-256color", 1);
-    execl(QUENDREL_BINARY, QUENDREL_BINARY, "--audio", "null", "--drive", drive.c_str(),
+    execl(QUENDREL_BINARY, QUENDREL_BINARY, "--audio", audio, "--drive", drive.c_str(),
           static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -62,7 +72,8 @@ std::string ScreenRow(VTerm* term, int row) {
   for (int column = 0; column < 80; ++column) {
     VTermScreenCell cell;
     vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
-    text.push_back(cell.chars[0] > 0 && cell.chars[0] < 128 ? static_cast<char>(cell.chars[0]) : ' ');
+    text.push_back(cell.chars[0] > 0 && cell.chars[0] < 128 ? static_cast<char>(cell.chars[0])
+                                                            : ' ');
   }
   return text;
 }
@@ -92,50 +103,65 @@ long PeakKilobytes(pid_t pid) {
   return -1;
 }
 
-}  // namespace
-
-int main() {
+IdleFigures MeasureIdle(const char* audio) {
   char drive[] = "/tmp/quendrel-bench-XXXXXX";
-  if (!mkdtemp(drive)) return 1;
+  IdleFigures figures;
+  if (!mkdtemp(drive)) return figures;
   VTerm* term = vterm_new(25, 80);
   vterm_set_utf8(term, 1);
   vterm_screen_reset(vterm_obtain_screen(term), 1);
+  bytes_seen = 0;
 
   auto start = Clock::now();
-  Child child = Spawn(drive);
+  Child child = Spawn(drive, audio);
   auto deadline = start + std::chrono::seconds(30);
-  double first_frame_ms = -1;
-  bool main_screen = false;
-  while (!main_screen && Pump(child, term, deadline)) {
+  while (!figures.reached_main_screen && Pump(child, term, deadline)) {
     // The terminal hears nothing from the program until its first frame.
-    if (first_frame_ms < 0 && bytes_seen > 0) {
-      first_frame_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (figures.first_frame_ms < 0 && bytes_seen > 0) {
+      figures.first_frame_ms =
+          std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
-    main_screen = ScreenRow(term, 23).rfind("Sound Blaster Mode", 0) == 0;
+    figures.reached_main_screen = ScreenRow(term, 23).rfind("Sound Blaster Mode", 0) == 0;
   }
-  if (!main_screen) {
-    std::printf("app_idle: the main screen never appeared\n");
-    kill(child.pid, SIGKILL);
-    return 1;
+  if (figures.reached_main_screen) {
+    double cpu_before = CpuSeconds(child.pid);
+    auto window_start = Clock::now();
+    auto window_end = window_start + std::chrono::seconds(10);
+    while (Pump(child, term, window_end)) {
+    }
+    double wall = std::chrono::duration<double>(Clock::now() - window_start).count();
+    figures.cpu_percent = 100.0 * (CpuSeconds(child.pid) - cpu_before) / wall;
+    figures.peak_kb = PeakKilobytes(child.pid);
   }
-  double cpu_before = CpuSeconds(child.pid);
-  auto window_start = Clock::now();
-  auto window_end = window_start + std::chrono::seconds(10);
-  while (Pump(child, term, window_end)) {
-  }
-  double wall = std::chrono::duration<double>(Clock::now() - window_start).count();
-  double cpu = CpuSeconds(child.pid) - cpu_before;
-  long peak = PeakKilobytes(child.pid);
-
-  std::printf("start_to_first_intro_frame_ms: %.1f\n", first_frame_ms);
-  std::printf("main_loop_cpu_percent_of_a_core: %.2f\n", 100.0 * cpu / wall);
-  std::printf("peak_memory_kb: %ld\n", peak);
-
-  write(child.fd, "\x1b", 1);
-  int status = 0;
   kill(child.pid, SIGTERM);
+  int status = 0;
   waitpid(child.pid, &status, 0);
+  close(child.fd);
   vterm_free(term);
   rmdir(drive);
+  return figures;
+}
+
+}  // namespace
+
+int main() {
+  IdleFigures silent = MeasureIdle("null");
+  if (!silent.reached_main_screen) {
+    std::printf("app_idle: the main screen never appeared\n");
+    return 1;
+  }
+  std::printf("start_to_first_intro_frame_ms: %.1f\n", silent.first_frame_ms);
+  std::printf("main_loop_cpu_percent_of_a_core: %.2f\n", silent.cpu_percent);
+  std::printf("peak_memory_kb: %ld\n", silent.peak_kb);
+
+  bench_audio::PulseNullSink pulse;
+  if (!pulse.Running() || !pulse.StartRecording()) {
+    std::printf("main_loop_with_sound_device: skipped (no PulseAudio null sink)\n");
+    return 0;
+  }
+  setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+  IdleFigures sounding = MeasureIdle("sdl");
+  std::printf("main_loop_cpu_percent_of_a_core_with_sound_device: %.2f\n", sounding.cpu_percent);
+  std::printf("peak_memory_kb_with_sound_device: %ld\n", sounding.peak_kb);
   return 0;
 }
