@@ -98,14 +98,16 @@ Wav ReadWav(const fs::path& path) {
   const uint32_t data_bytes =
       bytes[40] | bytes[41] << 8 | bytes[42] << 16 | static_cast<uint32_t>(bytes[43]) << 24;
   wav.samples.resize(std::min<std::size_t>(data_bytes, bytes.size() - 44) / 2);
-  std::memcpy(wav.samples.data(), bytes.data() + 44, wav.samples.size() * 2);
+  // memcpy from or to the null pointer of an empty vector is undefined even for 0 bytes.
+  if (!wav.samples.empty())
+    std::memcpy(wav.samples.data(), bytes.data() + 44, wav.samples.size() * 2);
   return wav;
 }
 
 std::vector<int16_t> ReadS16(const fs::path& path) {
   const Bytes bytes = ReadFile(path);
   std::vector<int16_t> samples(bytes.size() / 2);
-  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
   return samples;
 }
 
