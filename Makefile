@@ -19,6 +19,9 @@ build-debug:
 
 test: build-debug
 	ctest --preset debug -j $(JOBS)
+	@# The code must build without a warning under clang as well as gcc.
+	@cmake --preset clang >/dev/null
+	@cmake --build --preset clang -j $(JOBS)
 	fuzz/run.sh 15
 
 bench:

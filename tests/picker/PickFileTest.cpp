@@ -40,7 +40,6 @@ struct Pick {
 
 ScriptedInput Extended(uint8_t scan) { return ExtendedKey(scan); }
 constexpr uint8_t kScanDown = 80;
-constexpr uint8_t kScanUp = 72;
 constexpr uint8_t kScanPgDn = 81;
 constexpr uint8_t kScanCtrlEnd = 117;
 
