@@ -28,7 +28,8 @@ constexpr char kEscape = 27;
 
 constexpr int16_t kSlowestRate = 45;
 constexpr int16_t kFastestRate = 240;
-constexpr int32_t kLargestVoiceFile = 35000;
+// A picked file must fit the voice buffer whole.
+constexpr int32_t kLargestVoiceFile = static_cast<int32_t>(kVoiceBufferBytes);
 constexpr uint16_t kQuitPauseMs = 5000;
 
 constexpr const char* kTitle = "Quendrel Ver 1.0";
