@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <string>
 #include <cstring>
 #include <string_view>
 
@@ -131,22 +132,25 @@ std::string_view Environment(const char* name) {
   return value == nullptr ? std::string_view() : std::string_view(value);
 }
 
-// REP is known to the xterm family (xterm, VTE, Konsole, kitty, alacritty, foot, WezTerm) and
-// to tmux, which repeats only one-byte characters; the Linux console, GNU screen and older
-// terminals lack it.
-RepeatSupport TerminalRepeats(std::string_view term, bool inside_tmux) {
-  if (inside_tmux || term.starts_with("tmux")) return RepeatSupport::SingleByte;
-  for (std::string_view family : {"xterm", "alacritty", "foot", "wezterm", "kitty"}) {
-    if (term.starts_with(family)) return RepeatSupport::Any;
-  }
-  return RepeatSupport::None;
+// REP is used only where the terminal is known to have it, since a terminal that lacks it
+// shows every run of repeated characters as one: xterm itself, kitty, foot, WezTerm and VTE
+// (GNOME Terminal and its kin) repeat any character; tmux repeats one-byte characters only.
+// Many other terminals also call themselves xterm-256color, so TERM alone is not enough.
+RepeatSupport TerminalRepeats() {
+  const std::string_view term = Environment("TERM");
+  if (!Environment("TMUX").empty() || term.starts_with("tmux")) return RepeatSupport::SingleByte;
+  const bool known = !Environment("XTERM_VERSION").empty() ||
+                     !Environment("KITTY_WINDOW_ID").empty() || term == "xterm-kitty" ||
+                     term.starts_with("foot") || Environment("TERM_PROGRAM") == "WezTerm" ||
+                     std::atoi(std::string(Environment("VTE_VERSION")).c_str()) >= 5600;
+  return known ? RepeatSupport::Any : RepeatSupport::None;
 }
 
 TerminalTraits TraitsFromEnvironment() {
   TerminalTraits traits;
   const std::string_view colour_term = Environment("COLORTERM");
   if (colour_term == "truecolor" || colour_term == "24bit") traits.colours = ColourMode::TrueColour;
-  traits.repeats = TerminalRepeats(Environment("TERM"), !Environment("TMUX").empty());
+  traits.repeats = TerminalRepeats();
   return traits;
 }
 
