@@ -1,14 +1,14 @@
-// A temporary drive C: with voice files, and the whole program run on a test machine.
+// Voice files for the shell tests, and the whole program run on a test machine.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/TestMachine.h"
+#include "support/TestDrive.h"
 
 namespace shell_test {
 
@@ -17,20 +17,6 @@ namespace fs = std::filesystem;
 // A voice file: the 26-byte header, one 8-bit sound block with `rate_byte` as its time constant
 // (file byte 30), and the end block; `total_size` pads the samples to reach that file size.
 std::vector<uint8_t> VoiceFile(uint8_t rate_byte, std::size_t total_size = 200);
-
-class Drive {
- public:
-  Drive();
-  ~Drive();
-  fs::path Root() const { return root_; }
-  fs::path Put(const std::string& name, const std::vector<uint8_t>& bytes);
-  std::vector<uint8_t> Read(const std::string& name) const;
-  bool Has(const std::string& name) const { return fs::exists(root_ / name); }
-  MachineConfig Config() const;
-
- private:
-  fs::path root_;
-};
 
 // Keys for the shell: typed when the program is next idle.
 inline std::vector<ScriptedInput> Type(const std::string& keys) { return Keys(keys); }

@@ -1,5 +1,7 @@
 // The intro: the screen it leaves (cell by cell, as its layout table gives it), the sounds it
 // plays in order, and what it does without a working driver.
+#include "app/Intro.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include <iterator>
 
 #include "ShellFixture.h"
-#include "app/Intro.h"
 #include "app/Quendrel.h"
 #include "app/Scroller.h"
 #include "picker/PickerOptions.h"
@@ -62,7 +63,7 @@ Cell Expected(int column, int row, bool& banner_cell) {
 }
 
 TEST(Intro, DrawsThePanelNameBannerAndPicture) {
-  Drive drive;
+  TestDrive drive;
   TestMachine machine(drive.Config());
   machine.Run(StartAndRunIntro);
 
@@ -98,7 +99,7 @@ TEST(Intro, DrawsThePanelNameBannerAndPicture) {
 }
 
 TEST(Intro, LeavesTheStateTheCommandLoopStartsFrom) {
-  Drive drive;
+  TestDrive drive;
   TestMachine machine(drive.Config());
   machine.Run(StartAndRunIntro);
   std::ifstream in(std::string(QUENDREL_SOURCE_DIR) + "/data/Quendrel.Voc", std::ios::binary);
@@ -122,7 +123,7 @@ TEST(Intro, LeavesTheStateTheCommandLoopStartsFrom) {
 }
 
 TEST(Intro, PlaysQuendrelThenBy) {
-  Drive drive;
+  TestDrive drive;
   MachineConfig config = drive.Config();
   std::string wav = (drive.Root() / "intro.wav").string();
   config.audio = "wav:" + wav;
@@ -134,20 +135,23 @@ TEST(Intro, PlaysQuendrelThenBy) {
     return std::filesystem::file_size(path, error);
   };
   auto voc_samples = [](const char* name) {
-    return std::filesystem::file_size(std::string(QUENDREL_SOURCE_DIR) + "/data/" + name) - 26 - 6 - 1;
+    return std::filesystem::file_size(std::string(QUENDREL_SOURCE_DIR) + "/data/" + name) - 26 - 6 -
+           1;
   };
   // 16-bit samples at the files' own rate, after the 44-byte WAV header.
   uint64_t first = size_of(wav);
   uint64_t second = size_of(drive.Root() / "intro-2.wav");
   ASSERT_GT(first, 44u);
   ASSERT_GT(second, 44u);
-  EXPECT_NEAR(static_cast<double>(first - 44) / 2, static_cast<double>(voc_samples("Quendrel.Voc")), 64);
+  EXPECT_NEAR(static_cast<double>(first - 44) / 2, static_cast<double>(voc_samples("Quendrel.Voc")),
+              64);
   EXPECT_NEAR(static_cast<double>(second - 44) / 2, static_cast<double>(voc_samples("By.Voc")), 64);
-  EXPECT_FALSE(std::filesystem::exists(drive.Root() / "intro-3.wav")) << "the third load is not played";
+  EXPECT_FALSE(std::filesystem::exists(drive.Root() / "intro-3.wav"))
+      << "the third load is not played";
 }
 
 TEST(Intro, WithoutAWorkingDriverEndsRightAfterTheThirdLoad) {
-  Drive drive;
+  TestDrive drive;
   MachineConfig config = drive.Config();
   config.audio = "sdl";
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
@@ -160,7 +164,7 @@ TEST(Intro, WithoutAWorkingDriverEndsRightAfterTheThirdLoad) {
 }
 
 TEST(Intro, KeysTypedDuringTheIntroWaitForTheCommandLoop) {
-  Drive drive;
+  TestDrive drive;
   TestMachine machine(drive.Config());
   ScriptedInput plus = Key('+');
   ScriptedInput escape = Key(27);

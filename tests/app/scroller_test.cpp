@@ -1,7 +1,8 @@
 // The scroller's ticks: what is written where, and when the next slot starts.
+#include "app/Scroller.h"
+
 #include <gtest/gtest.h>
 
-#include "app/Scroller.h"
 #include "platform/TestMachine.h"
 #include "screen/DirectVideo.h"
 

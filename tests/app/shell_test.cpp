@@ -27,7 +27,7 @@ std::string StatusLine(const std::string& name, int rate_byte) {
 }
 
 // Runs the program to the point where it waits for more input, then reads the main screen.
-TestRun RunAndStay(Drive& drive, std::vector<ScriptedInput> inputs) {
+TestRun RunAndStay(TestDrive& drive, std::vector<ScriptedInput> inputs) {
   TestMachine machine(drive.Config());
   TestRun run = RunShell(machine, std::move(inputs), /*quit=*/false);
   EXPECT_TRUE(run.ran_out_of_input) << "the program ended early with " << run.exit_code;
@@ -43,7 +43,7 @@ std::vector<ScriptedInput> Then(std::vector<ScriptedInput> a, const std::vector<
 }
 
 TEST(MainScreen, ShowsTheTitleUntilTheFirstKeyThenTheStatusLine) {
-  Drive drive;
+  TestDrive drive;
   TestRun before = RunAndStay(drive, {});
   EXPECT_EQ(Trim(Row(before, 1)), kTitle);
   EXPECT_EQ(Trim(Row(before, 24)), "Sound Blaster Mode");
@@ -64,25 +64,22 @@ TEST(MainScreen, PlusAndMinusChangeTheRateWithinItsLimits) {
     int shown;
   };
   const Case cases[] = {
-      {"plus plus minus equals", 100, "++-=", 101},
-      {"44 is raised to 45", 44, "=", 45},
-      {"241 is lowered to 240", 241, "=", 240},
-      {"minus stops at 45", 45, "--", 45},
-      {"plus stops at 240", 240, "++", 240},
-      {"equals changes nothing", 150, "==", 150},
+      {"plus plus minus equals", 100, "++-=", 101}, {"44 is raised to 45", 44, "=", 45},
+      {"241 is lowered to 240", 241, "=", 240},     {"minus stops at 45", 45, "--", 45},
+      {"plus stops at 240", 240, "++", 240},        {"equals changes nothing", 150, "==", 150},
   };
   for (const Case& c : cases) {
-    Drive drive;
-    drive.Put("ONE.VOC", VoiceFile(c.file_rate));
+    TestDrive drive;
+    drive.Write("ONE.VOC", VoiceFile(c.file_rate));
     TestRun run = RunAndStay(drive, Then(PickFirst(), Type(c.keys)));
     EXPECT_EQ(Trim(Row(run, 1)), StatusLine("C:\\ONE.VOC", c.shown)) << c.name;
   }
 }
 
 TEST(Save, WritesThePickedFileWithOnlyTheRateByteChanged) {
-  Drive drive;
+  TestDrive drive;
   std::vector<uint8_t> original = VoiceFile(100, 3000);
-  drive.Put("ONE.VOC", original);
+  drive.Write("ONE.VOC", original);
   RunAndStay(drive, Then(PickFirst(), Type("++sCOPY\r")));
   std::vector<uint8_t> saved = drive.Read("COPY.voc");
   ASSERT_EQ(saved.size(), original.size());
@@ -95,8 +92,8 @@ TEST(Save, WritesThePickedFileWithOnlyTheRateByteChanged) {
 }
 
 TEST(Save, ClampedRateReachesTheSavedFile) {
-  Drive drive;
-  drive.Put("LOW.VOC", VoiceFile(44));
+  TestDrive drive;
+  drive.Write("LOW.VOC", VoiceFile(44));
   RunAndStay(drive, Then(PickFirst(), Type("SOUT\r")));
   EXPECT_EQ(drive.Read("OUT.voc").at(30), 45);
 }
@@ -113,13 +110,11 @@ TEST(Save, NamesGetVocOnlyWithoutAFullStop) {
       {"..\\OUT", "OUT", "..\\OUT"},
   };
   for (const Case& c : cases) {
-    Drive drive;
-    drive.Put("sub/KEEP.TXT", {1});
-    MachineConfig config = drive.Config();
-    config.start_dir = (drive.Root() / "sub").string();
-    TestMachine machine(config);
+    TestDrive drive;
+    drive.Write("sub/KEEP.TXT", {1});
+    TestMachine machine(drive.Config("sub"));
     TestRun run = RunShell(machine, Type("s" + c.typed + "\r"), /*quit=*/false);
-    EXPECT_TRUE(drive.Has(c.file)) << "typed '" << c.typed << "'";
+    EXPECT_TRUE(drive.Exists(c.file)) << "typed '" << c.typed << "'";
     EXPECT_EQ(Trim(Row(run, 1)), StatusLine(c.shown, IntroRateByte()))
         << "the typed name stays in the status line";
     EXPECT_EQ(Trim(Row(run, 23)), "") << "the prompt is wiped";
@@ -127,7 +122,7 @@ TEST(Save, NamesGetVocOnlyWithoutAFullStop) {
 }
 
 TEST(Save, EmptyNameBecomesDotVocWhichDosCannotCreate) {
-  Drive drive;
+  TestDrive drive;
   TestMachine machine(drive.Config());
   TestRun run = RunShell(machine, Type("s\r"), /*quit=*/false);
   EXPECT_NE(run.console.find("Runtime error "), std::string::npos) << run.console;
@@ -136,7 +131,7 @@ TEST(Save, EmptyNameBecomesDotVocWhichDosCannotCreate) {
 }
 
 TEST(Save, BeforeAnyPickWritesTheIntroSound) {
-  Drive drive;
+  TestDrive drive;
   RunAndStay(drive, Type("SINTRO\r"));
   std::ifstream in(std::string(QUENDREL_SOURCE_DIR) + "/data/Quendrel.Voc", std::ios::binary);
   std::vector<uint8_t> intro{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -144,21 +139,21 @@ TEST(Save, BeforeAnyPickWritesTheIntroSound) {
 }
 
 TEST(Save, DeleteKeyOpensThePromptThroughItsScanCode) {
-  Drive drive;
+  TestDrive drive;
   std::vector<ScriptedInput> keys = {ExtendedKey(kDeleteScan)};
   keys = Then(keys, Type("DEL\r"));
   RunAndStay(drive, keys);
-  EXPECT_TRUE(drive.Has("DEL.voc"));
+  EXPECT_TRUE(drive.Exists("DEL.voc"));
 }
 
 TEST(PickAndLoad, SizeLimitIs35000Bytes) {
-  Drive drive;
-  drive.Put("EXACT.VOC", VoiceFile(120, 35000));
+  TestDrive drive;
+  drive.Write("EXACT.VOC", VoiceFile(120, 35000));
   TestRun fits = RunAndStay(drive, Then(PickFirst(), Type("SCOPY\r")));
   EXPECT_EQ(drive.Read("COPY.voc").size(), 35000u);
 
-  Drive big_drive;
-  big_drive.Put("BIG.VOC", VoiceFile(120, 35001));
+  TestDrive big_drive;
+  big_drive.Write("BIG.VOC", VoiceFile(120, 35001));
   TestMachine machine(big_drive.Config());
   TestRun big = RunShell(machine, PickFirst(), /*quit=*/false);
   EXPECT_EQ(big.exit_code, 1);
@@ -167,8 +162,9 @@ TEST(PickAndLoad, SizeLimitIs35000Bytes) {
 
 TEST(PickAndLoad, ReadOnlyFileIsARuntimeError5) {
   // The DOS layer enforces the read-only attribute itself, so this holds for root too.
-  Drive drive;
-  std::filesystem::path file = drive.Put("RO.VOC", VoiceFile(100));
+  TestDrive drive;
+  drive.Write("RO.VOC", VoiceFile(100));
+  std::filesystem::path file = drive.Root() / "RO.VOC";
   std::filesystem::permissions(file, std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::remove);
   TestMachine machine(drive.Config());
@@ -178,16 +174,16 @@ TEST(PickAndLoad, ReadOnlyFileIsARuntimeError5) {
 }
 
 TEST(PickAndLoad, CancelledPickLoadsNothing) {
-  Drive drive;
-  drive.Put("ONE.VOC", VoiceFile(100));
+  TestDrive drive;
+  drive.Write("ONE.VOC", VoiceFile(100));
   TestRun run = RunAndStay(drive, {Key(kTab), Key(kEscape), Key('=')});
   EXPECT_EQ(Trim(Row(run, 1)), StatusLine(kTitle, IntroRateByte()));
 }
 
 TEST(Play, RunsToTheEndAndKeepsKeysTypedMeanwhile) {
-  Drive drive;
+  TestDrive drive;
   // 8000 samples at time constant 131 (8 kHz): one second of sound.
-  drive.Put("ONE.VOC", VoiceFile(131, 8000 + 33));
+  drive.Write("ONE.VOC", VoiceFile(131, 8000 + 33));
   TestRun after_play = RunAndStay(drive, Then(PickFirst(), {Key(kEnter)}));
   EXPECT_EQ(Row(after_play, 1).substr(68, 11), "Not Playing");
 
@@ -202,7 +198,7 @@ TEST(Play, RunsToTheEndAndKeepsKeysTypedMeanwhile) {
 }
 
 TEST(Quit, ShowsTheCreditsForFiveSecondsAndEndsWithZero) {
-  Drive drive;
+  TestDrive drive;
   TestMachine machine(drive.Config());
   TestRun run = RunShell(machine, {});
   EXPECT_EQ(run.exit_code, 0);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "VoiceTestDrive.h"
+#include "VoiceFixtures.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "VoiceTestDrive.h"
+#include "VoiceFixtures.h"
 #include "platform/Machine.h"
 #include "platform/TestMachine.h"
 #include "voice/Voice.h"
@@ -33,7 +33,7 @@ class VoiceDriverTest : public testing::Test {
     drive_.Write("LOOPTONE.VOC",
                  ReadHostFile(std::string(QUENDREL_SOURCE_DIR) + "/samples/LOOPTONE.VOC"));
   }
-  VoiceTestDrive drive_;
+  TestDrive drive_;
 };
 
 // LOOPTONE.VOC: a 0.15 s beep and 0.1 s of silence, then a repeat of another such pair that

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "VoiceTestDrive.h"
+#include "VoiceFixtures.h"
 #include "platform/TestMachine.h"
 #include "voice/Voice.h"
 #include "voice/VoiceFile.h"
@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Loads `name` whole into VoiceBuffer as the pick command does: the recorded length first.
-void PickAndLoad(const VoiceTestDrive& drive, const std::string& name) {
+void PickAndLoad(const TestDrive& drive, const std::string& name) {
   RecordedLength = static_cast<int32_t>(drive.Read(name).size());
   LoadFileToBuffer(name, 0, 0, VoiceBuffer);
 }
@@ -41,7 +41,7 @@ class VoiceFileTest : public testing::Test {
     });
   }
 
-  VoiceTestDrive drive_;
+  TestDrive drive_;
 };
 
 TEST_F(VoiceFileTest, SaveAfterTwoPlusesDiffersOnlyInTheRateByte) {

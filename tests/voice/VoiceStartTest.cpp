@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "VoiceTestDrive.h"
+#include "VoiceFixtures.h"
 #include "platform/Console.h"
 #include "platform/Dos.h"
 #include "platform/TestMachine.h"
@@ -35,7 +35,7 @@ class FatalStartTest : public testing::TestWithParam<FatalStartCase> {};
 
 TEST_P(FatalStartTest, ReportsTwoLinesAndEndsWithExitCodeOne) {
   const FatalStartCase& c = GetParam();
-  VoiceTestDrive drive;
+  TestDrive drive;
   if (c.driver_in_current_dir) drive.Write("CT-VOICE.DRV", *c.driver_in_current_dir);
   MachineConfig config = drive.Config();
   config.append = c.append;
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FatalStartCase>& info) { return info.param.name; });
 
 TEST(VoiceStartTest, FindsTheShippedDriverThroughAppendIn157Paragraphs) {
-  VoiceTestDrive drive;
+  TestDrive drive;
   MachineConfig config = drive.Config();
   config.dos_free_paragraphs = 157;  // 2512 bytes: exactly the block asked for
   TestMachine machine(config);
@@ -93,7 +93,7 @@ TEST(VoiceStartTest, FindsTheShippedDriverThroughAppendIn157Paragraphs) {
 }
 
 TEST(VoiceStartTest, DriverLargerThanTheBlockGetsABlockItFits) {
-  VoiceTestDrive drive;
+  TestDrive drive;
   Bytes image = DriverImage("CT-VOICE", 5000);
   image.back() = 0xA5;  // past the 2512 bytes first taken
   drive.Write("CT-VOICE.DRV", image);
@@ -109,7 +109,7 @@ TEST(VoiceStartTest, DriverLargerThanTheBlockGetsABlockItFits) {
 }
 
 TEST(VoiceStartTest, DosAllocTakesOneParagraphMoreThanSizeDiv16) {
-  VoiceTestDrive drive;
+  TestDrive drive;
   MachineConfig config = drive.Config();
   config.dos_free_paragraphs = 10;
   TestMachine machine(config);
@@ -128,7 +128,7 @@ TEST(VoiceStartTest, DosAllocTakesOneParagraphMoreThanSizeDiv16) {
 }
 
 TEST(VoiceStartTest, FatalReportIsLightGreyOnBlackWhateverColoursWereSet) {
-  VoiceTestDrive drive;
+  TestDrive drive;
   TestMachine machine(drive.Config());
 
   const TestRun run = machine.Run([] {

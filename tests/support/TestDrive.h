@@ -1,4 +1,5 @@
-// A temporary drive C: for the voice module's tests, with voice files made to order.
+// A temporary drive C: for tests of the whole program or its modules: a host directory that
+// the machine takes as drive C:, removed again with everything in it.
 #pragma once
 
 #include <cstdint>
@@ -10,18 +11,19 @@
 
 using Bytes = std::vector<uint8_t>;
 
-class VoiceTestDrive {
+class TestDrive {
  public:
-  VoiceTestDrive();
-  ~VoiceTestDrive();
-  VoiceTestDrive(const VoiceTestDrive&) = delete;
-  VoiceTestDrive& operator=(const VoiceTestDrive&) = delete;
+  TestDrive();
+  ~TestDrive();
+  TestDrive(const TestDrive&) = delete;
+  TestDrive& operator=(const TestDrive&) = delete;
 
   const std::filesystem::path& Root() const { return root_; }
   // Drive C: on Root(), the DOS current directory at its root (or `start_subdir` inside it),
   // APPEND on the repository's data/, and no sound device.
   MachineConfig Config(const std::string& start_subdir = "") const;
 
+  // Writes a file below the root, making the directories on its way.
   void Write(const std::string& relative_path, const Bytes& bytes) const;
   Bytes Read(const std::string& relative_path) const;
   bool Exists(const std::string& relative_path) const;
@@ -31,11 +33,4 @@ class VoiceTestDrive {
   std::filesystem::path root_;
 };
 
-// A voice file of `size` bytes: the 26-byte header, a type 1 block whose time constant (byte
-// 30) is `rate_byte`, and then bytes that follow from `seed`, so that two files differ.
-Bytes MakeVoiceFile(std::size_t size, uint8_t rate_byte, uint8_t seed = 1);
-
 Bytes ReadHostFile(const std::filesystem::path& path);
-
-// The two lines of the fatal report, as the console wrote them.
-std::string FatalReport(const std::string& message);
