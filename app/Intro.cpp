@@ -5,8 +5,7 @@
 
 #include "app/Quendrel.h"
 #include "app/Scroller.h"
-#include "platform/Console.h"
-#include "platform/Machine.h"
+#include "platform/runtime/Console.h"
 #include "screen/Boxes.h"
 #include "screen/Cursor.h"
 #include "screen/DirectVideo.h"
@@ -69,8 +68,10 @@ void DrawPicture() {
   FillRectChar(21, 13, 25, 14, DarkGrey, Black, kFullBlock);
 }
 
+// Each read of the status word lets the machine run while the sound plays.
 void WaitForSilence() {
-  while (VoiceStatus.load() != 0) MachineIdle();
+  while (VoiceStatus != 0) {
+  }
 }
 
 void PlayIntroSound(const char* name) {

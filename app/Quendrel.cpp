@@ -7,9 +7,9 @@
 #include "app/Scroller.h"
 #include "picker/PickFile.h"
 #include "picker/PickerOptions.h"
-#include "platform/Console.h"
-#include "platform/Dos.h"
-#include "platform/Program.h"
+#include "platform/dos/Dos.h"
+#include "platform/runtime/Console.h"
+#include "platform/runtime/Program.h"
 #include "screen/Cursor.h"
 #include "screen/DirectVideo.h"
 #include "screen/Input.h"
@@ -85,7 +85,7 @@ void Play() {
   WriteText(69, 1, White, Black, "Playing    ");
   DriverBreakLoop(0);
   // Keys typed meanwhile wait in the keyboard buffer; the status word is read afresh each time.
-  while (VoiceStatus.load() != 0) ScrollerIdlePass();
+  while (VoiceStatus != 0) ScrollerIdlePass();
   WriteText(69, 1, White, Black, "Not Playing");
 }
 

@@ -2,7 +2,7 @@
 // command loop with its commands, and the quit screen.
 #pragma once
 
-#include "platform/CountedString.h"
+#include "platform/runtime/CountedString.h"
 
 // Shell state that the intro prepares.
 extern String255 DisplayName;  // the name at the start of the status line

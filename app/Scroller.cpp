@@ -1,6 +1,6 @@
 #include "app/Scroller.h"
 
-#include "platform/Console.h"
+#include "platform/runtime/Console.h"
 #include "screen/DirectVideo.h"
 
 std::array<String255, kScrollerSlots> SlotTexts;

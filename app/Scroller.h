@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/CountedString.h"
+#include "platform/runtime/CountedString.h"
 
 inline constexpr int kScrollerSlots = 8;
 inline constexpr uint8_t kScrollerRow = 22;

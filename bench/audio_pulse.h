@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/VocStream.h"
-#include "platform/host/AudioOutput.h"
+#include "platform/host/audio/AudioOutput.h"
+#include "platform/sound/VocStream.h"
 
 namespace bench_audio {
 

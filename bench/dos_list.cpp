@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Dos.h"
-#include "platform/TestMachine.h"
+#include "platform/dos/Dos.h"
+#include "platform/testing/TestMachine.h"
 
 namespace {
 

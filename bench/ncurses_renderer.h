@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/host/Cp437.h"
 #include "platform/host/HostPort.h"
+#include "platform/host/terminal/Cp437.h"
 
 namespace bench {
 

@@ -9,9 +9,9 @@
 
 #include "picker/PickFile.h"
 #include "picker/PickerOptions.h"
-#include "platform/TestMachine.h"
-#include "platform/host/Presenter.h"
-#include "platform/internal/MachineState.h"
+#include "platform/bios/Display.h"
+#include "platform/host/terminal/Presenter.h"
+#include "platform/testing/TestMachine.h"
 #include "screen/Cursor.h"
 #include "screen/DirectVideo.h"
 #include "screen/Input.h"

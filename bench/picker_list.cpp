@@ -8,7 +8,7 @@
 
 #include "picker/PickFile.h"
 #include "picker/PickerOptions.h"
-#include "platform/TestMachine.h"
+#include "platform/testing/TestMachine.h"
 #include "screen/Cursor.h"
 #include "screen/DirectVideo.h"
 #include "screen/Input.h"

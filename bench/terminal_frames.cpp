@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ncurses_renderer.h"
-#include "platform/host/Presenter.h"
+#include "platform/host/terminal/Presenter.h"
 #include "terminal_frame_set.h"
 
 namespace {

@@ -1,22 +1,29 @@
 # Each layer is a library that sees only its own headers and those of the layers it links.
-# The headers of a layer folder are linked into a private include root of that layer
-# (build/inc/<layer>/<folder>/X.h), so `#include "picker/PickFile.h"` resolves only for
+# The headers a target offers are linked into a private include root of that target
+# (build/inc/<target>/<folder>/X.h), so `#include "picker/PickFile.h"` resolves only for
 # targets that link the picker library: an include that breaks the layering fails to build.
 
-function(quendrel_layer_headers target folder)
+# Links `headers` (paths from the source tree's top) into the include root of `target`.
+function(quendrel_expose_headers target)
   get_target_property(kind ${target} TYPE)
   set(scope PUBLIC)
   if(kind STREQUAL "INTERFACE_LIBRARY")
     set(scope INTERFACE)
   endif()
   set(root "${CMAKE_BINARY_DIR}/inc/${target}")
-  file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${folder}/*.h")
-  file(MAKE_DIRECTORY "${root}/${folder}")
-  foreach(header IN LISTS headers)
-    get_filename_component(name "${header}" NAME)
-    file(CREATE_LINK "${header}" "${root}/${folder}/${name}" SYMBOLIC)
+  foreach(header IN LISTS ARGN)
+    get_filename_component(folder "${header}" DIRECTORY)
+    file(MAKE_DIRECTORY "${root}/${folder}")
+    file(CREATE_LINK "${CMAKE_SOURCE_DIR}/${header}" "${root}/${header}" SYMBOLIC)
   endforeach()
   target_include_directories(${target} ${scope} "${root}")
+endfunction()
+
+# Every header of `folder` and of the folders below it.
+function(quendrel_layer_headers target folder)
+  file(GLOB_RECURSE headers RELATIVE "${CMAKE_SOURCE_DIR}" CONFIGURE_DEPENDS
+       "${CMAKE_SOURCE_DIR}/${folder}/*.h")
+  quendrel_expose_headers(${target} ${headers})
 endfunction()
 
 # quendrel_layer(NAME FOLDER folder SOURCES ... DEPENDS ...)

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Dos.h"
-#include "platform/TestMachine.h"
-#include "platform/host/DosNames.h"
+#include "platform/dos/Dos.h"
+#include "platform/dos/DosNames.h"
+#include "platform/testing/TestMachine.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/host/InputDecoder.h"
+#include "platform/host/terminal/InputDecoder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "platform/VocStream.h"
+#include "platform/sound/VocStream.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "picker/TextFields.h"
-#include "platform/Heap.h"
+#include "platform/runtime/Heap.h"
 #include "screen/DirectVideo.h"
 
 namespace {

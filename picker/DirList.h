@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "picker/PickerOptions.h"
-#include "platform/CountedString.h"
-#include "platform/Dos.h"
+#include "platform/dos/Dos.h"
+#include "platform/runtime/CountedString.h"
 
 // One search pass over Dir + pattern; appends what passes the filter. Stops, setting
 // PickOutOfMemory, when the heap's largest free block cannot take another entry.

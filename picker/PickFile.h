@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "picker/PickerOptions.h"
-#include "platform/CountedString.h"
+#include "platform/runtime/CountedString.h"
 
 // Lists the mask's directory (a directory part and a pattern, "*.voc" for the current
 // directory) and lets the user browse. `code` receives the PickResult; the path is empty for

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "picker/PickerOptions.h"
-#include "platform/CountedString.h"
+#include "platform/runtime/CountedString.h"
 
 inline constexpr uint8_t kBriefCellWidth = 14;  // a blank, a 12-character name, a blank
 inline constexpr uint8_t kDetailedWindowWidth = 54;

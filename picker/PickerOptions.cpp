@@ -1,6 +1,6 @@
 #include "picker/PickerOptions.h"
 
-#include "platform/Bios.h"
+#include "platform/bios/Bios.h"
 #include "screen/DirectVideo.h"
 #include "screen/Input.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/CountedString.h"
+#include "platform/runtime/CountedString.h"
 
 // Options: any caller may set them before a PickFile call; SetPickerDefaults gives them back
 // their defaults (monochrome colours when the display is at B000h).

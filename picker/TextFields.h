@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/CountedString.h"
+#include "platform/runtime/CountedString.h"
 
 // Exactly `width` characters, the text at the left; a longer text keeps its first `width`.
 String255 PadRight(std::string_view text, uint8_t width, char fill);

@@ -1,9 +1,9 @@
 #include "screen/Boxes.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <string>
 
-#include "platform/Console.h"
+#include "platform/runtime/Console.h"
 #include "screen/BoxRules.h"
 #include "screen/DirectVideo.h"
 
@@ -82,8 +82,8 @@ void DrawBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t foreground,
 void DrawHLine(uint8_t first_column, uint8_t second_column, uint8_t row, uint8_t foreground,
                uint8_t background, uint8_t style) {
   const uint8_t attr = ComposeAttr(foreground, background);
-  const int width = std::abs(second_column - first_column) + 1;
-  const uint8_t start = first_column < second_column ? first_column : second_column;
+  const uint8_t start = std::min(first_column, second_column);
+  const int width = std::max(first_column, second_column) - start + 1;
   WriteStr(start, row, attr, CharRun(Low8(width), LineStyleChar(style)));
 }
 

@@ -1,8 +1,8 @@
 #include "screen/Cursor.h"
 
-#include "platform/Bios.h"
-#include "platform/Console.h"
-#include "platform/Registers.h"
+#include "platform/bios/Bios.h"
+#include "platform/bios/Registers.h"
+#include "platform/runtime/Console.h"
 #include "screen/Retrace.h"
 
 uint8_t ScreenRows = 25;

@@ -1,7 +1,7 @@
 #include "screen/DirectVideo.h"
 
-#include "platform/Bios.h"
-#include "platform/Registers.h"
+#include "platform/bios/Bios.h"
+#include "platform/bios/Registers.h"
 #include "screen/Retrace.h"
 
 uint16_t ScreenSeg = kColourSegment;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/CountedString.h"
+#include "platform/runtime/CountedString.h"
 
 // Module state, set only by InitScreen / DetectDisplay.
 extern uint16_t ScreenSeg;   // B000h in video mode 7, else B800h

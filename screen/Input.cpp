@@ -1,8 +1,9 @@
 #include "screen/Input.h"
 
-#include "platform/Bios.h"
-#include "platform/Console.h"
-#include "platform/Registers.h"
+#include "platform/bios/Bios.h"
+#include "platform/bios/Registers.h"
+#include "platform/mouse/MouseDriver.h"
+#include "platform/runtime/Console.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "screen/Retrace.h"
 
-#include "platform/Bios.h"
+#include "platform/bios/Bios.h"
 
 void WaitForRetraceOn(StatusReader read_status) {
   // A retrace already under way may end before the access: let it pass and catch the start of

@@ -1,7 +1,7 @@
 #include "voice/DosMemory.h"
 
-#include "platform/Dos.h"
-#include "platform/Registers.h"
+#include "platform/bios/Registers.h"
+#include "platform/dos/Dos.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 #include <span>
 #include <string_view>
 
-#include "platform/Console.h"
-#include "platform/Dos.h"
-#include "platform/Program.h"
+#include "platform/dos/Dos.h"
+#include "platform/runtime/Console.h"
+#include "platform/runtime/Program.h"
 #include "voice/VoiceDriver.h"
 #include "voice/VoiceFile.h"
 
 FarPointer DriverBlock;
-std::atomic<uint16_t> VoiceStatus{0};
+StatusWord VoiceStatus;
 bool DriverReady = false;
 
 namespace {

@@ -3,10 +3,10 @@
 // voice output cannot work.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
-#include "platform/CountedString.h"
+#include "platform/runtime/CountedString.h"
+#include "platform/sound/VoiceCard.h"
 #include "voice/DosMemory.h"
 
 inline constexpr uint16_t kDriverBlockBytes = 2500;  // DOS gives 157 paragraphs (2512 bytes)
@@ -15,7 +15,7 @@ inline constexpr uint16_t kDriverBlockBytes = 2500;  // DOS gives 157 paragraphs
 extern FarPointer DriverBlock;
 // First the result of the block's allocation; from DriverSetStatusAddress on, written by the
 // driver only: non-zero while output runs. Read it afresh on every poll.
-extern std::atomic<uint16_t> VoiceStatus;
+extern StatusWord VoiceStatus;
 // DriverInit returned 0.
 extern bool DriverReady;
 

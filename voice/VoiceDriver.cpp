@@ -1,6 +1,6 @@
 #include "voice/VoiceDriver.h"
 
-#include "platform/VoiceCard.h"
+#include "platform/sound/VoiceCard.h"
 #include "voice/Voice.h"
 
 namespace {
@@ -18,7 +18,7 @@ uint16_t DriverInit() {
   return CallDriver(call);
 }
 
-void DriverSetStatusAddress(std::atomic<uint16_t>& status_word) {
+void DriverSetStatusAddress(StatusWord& status_word) {
   DriverCall call;
   call.bx = VoiceDriverFunction::kSetStatusAddress;
   call.status_word = &status_word;

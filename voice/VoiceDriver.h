@@ -2,16 +2,17 @@
 // function number in BX.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <span>
+
+#include "platform/sound/VoiceCard.h"
 
 // Function 3. Returns 0 when the driver and its card are ready.
 uint16_t DriverInit();
 
 // Function 5: the word the driver keeps non-zero while output runs (and sets to a marker's
 // value when it reaches one).
-void DriverSetStatusAddress(std::atomic<uint16_t>& status_word);
+void DriverSetStatusAddress(StatusWord& status_word);
 
 // Function 4: 1 speaker on, 0 off.
 void DriverSetSpeaker(uint16_t on);

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Dos.h"
-#include "platform/Program.h"
+#include "platform/dos/Dos.h"
+#include "platform/runtime/Program.h"
 #include "voice/Voice.h"
 
 std::array<uint8_t, kVoiceBufferBytes> VoiceBuffer;

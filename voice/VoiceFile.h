@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/CountedString.h"
+#include "platform/runtime/CountedString.h"
 
 inline constexpr std::size_t kVoiceBufferBytes = 35000;
 inline constexpr std::size_t kVoiceDataOffset = 26;  // first data block, after the file header

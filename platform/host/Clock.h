@@ -1,10 +1,21 @@
 // Time for the machine: the real monotonic clock, or a virtual one for tests that jumps ahead
-// at once whenever the machine waits, and tells its listeners (the paced audio outputs) how far.
+// at once whenever the machine waits, and tells its listeners (the paced audio outputs) how far;
+// and the calendar time that files carry.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+// A moment in local time, as a file's modification time is shown.
+struct CalendarTime {
+  int year = 1980;
+  int month = 1;  // 1-12
+  int day = 1;    // 1-31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
 
 class Clock {
  public:

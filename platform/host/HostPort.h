@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/host/Clock.h"
@@ -13,9 +15,9 @@ struct TextFrame {
   std::array<uint8_t, 4000> cells{};
   uint8_t cursor_column = 0;  // 0-based
   uint8_t cursor_row = 0;
-  uint8_t cursor_start = 6;   // scan lines; a start line above the end line hides the cursor,
-  uint8_t cursor_end = 7;     // and so does bit 5 of the start line
-  bool monochrome = false;    // 14 scan lines per cell instead of 8
+  uint8_t cursor_start = 6;  // scan lines; a start line above the end line hides the cursor,
+  uint8_t cursor_end = 7;    // and so does bit 5 of the start line
+  bool monochrome = false;   // 14 scan lines per cell instead of 8
 };
 
 // One word of the BIOS keyboard buffer: a character, or character 0 with the scan code.
@@ -45,6 +47,14 @@ struct HostEvent {
   int signal = 0;
 };
 
+// What the machine is waiting for, for hosts that play the user's part: a test script types its
+// next key only once the program has taken the last, and ends a program that waits for a key
+// after the script ran out.
+struct WaitReason {
+  bool for_key = false;       // the program waits or polls for a key
+  bool keys_waiting = false;  // the type-ahead buffer holds keys the program has not read
+};
+
 class HostPort {
  public:
   virtual ~HostPort() = default;
@@ -53,7 +63,8 @@ class HostPort {
 
   // Returns when the clock reaches `deadline_micros`, when events arrive (appended to `out`) or
   // after Wake(); it may return early, so callers loop on their own condition.
-  virtual void WaitForEvents(uint64_t deadline_micros, std::vector<HostEvent>& out) = 0;
+  virtual void WaitForEvents(uint64_t deadline_micros, const WaitReason& reason,
+                             std::vector<HostEvent>& out) = 0;
 
   // Hands over the display as it is now. Called at the machine's natural pauses and whenever
   // it waits; the host decides when to put it on the screen (at most 60 frames a second, and
@@ -62,4 +73,11 @@ class HostPort {
 
   // Makes a running or the next WaitForEvents return soon. Safe from any thread.
   virtual void Wake() = 0;
+
+  // The text the run-time console writes, as it writes it, for hosts that keep a log of it.
+  virtual void ConsoleOutput(std::string_view /*text*/) {}
+
+  // The colour status port's answer where the host's display decides it (its retrace timing);
+  // none leaves it to the machine's own model of a drawing display.
+  virtual std::optional<uint8_t> DisplayStatus() { return std::nullopt; }
 };

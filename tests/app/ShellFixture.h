@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/TestMachine.h"
+#include "platform/testing/TestMachine.h"
 #include "support/TestDrive.h"
 
 namespace shell_test {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/TestMachine.h"
+#include "platform/testing/TestMachine.h"
 #include "screen/DirectVideo.h"
 
 namespace {

@@ -10,12 +10,10 @@
 #include <iterator>
 #include <random>
 
-#include "platform/Dos.h"
-#include "platform/Machine.h"
-#include "platform/Registers.h"
-#include "platform/VocCodecs.h"
-#include "platform/VoiceCard.h"
-#include "platform/internal/MachineState.h"
+#include "platform/bios/Registers.h"
+#include "platform/dos/Dos.h"
+#include "platform/sound/VocCodecs.h"
+#include "platform/sound/VoiceCard.h"
 
 Bytes SineU8(std::size_t samples, double cycles_per_sample, double amplitude) {
   Bytes out(samples);
@@ -171,19 +169,17 @@ void DriverSession::Start(std::span<const uint8_t> voice_data) {
 bool DriverSession::WaitUntilSilent(uint64_t limit_ms, std::vector<uint16_t>* status_seen) {
   const uint64_t limit = machine->NowMs() + limit_ms;
   while (true) {
-    const uint16_t now = status.load();
+    const uint16_t now = status.Peek();
     if (status_seen != nullptr && (status_seen->empty() || status_seen->back() != now)) {
       status_seen->push_back(now);
     }
     if (now == 0) return true;
     if (machine->NowMs() >= limit) return false;
-    MachineIdle();
+    machine->Idle();
   }
 }
 
-std::vector<std::string> DriverSession::DeferredLines() const {
-  return TheMachine().deferred_stderr;
-}
+std::vector<std::string> DriverSession::DeferredLines() const { return machine->DeferredLines(); }
 
 Wav PlayToWav(const Bytes& file, const fs::path& wav_path) {
   {

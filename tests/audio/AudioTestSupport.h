@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "VocWriter.h"
-#include "platform/MachineConfig.h"
-#include "platform/TestMachine.h"
+#include "platform/machine/MachineConfig.h"
+#include "platform/sound/VoiceCard.h"
+#include "platform/testing/TestMachine.h"
 
 namespace fs = std::filesystem;
 
@@ -66,7 +67,7 @@ struct DriverSession {
   bool WaitUntilSilent(uint64_t limit_ms, std::vector<uint16_t>* status_seen = nullptr);
   std::vector<std::string> DeferredLines() const;
 
-  std::atomic<uint16_t> status{0};
+  StatusWord status;
   std::unique_ptr<TestMachine> machine;
   uint16_t segment = 0;
   uint16_t init_result = 0xFFFF;

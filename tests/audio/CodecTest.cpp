@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/VocCodecs.h"
+#include "platform/sound/VocCodecs.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "AudioTestSupport.h"
-#include "platform/Dos.h"
-#include "platform/Registers.h"
-#include "platform/VoiceCard.h"
-#include "platform/host/AudioWavFile.h"
+#include "platform/bios/Registers.h"
+#include "platform/dos/Dos.h"
+#include "platform/host/audio/AudioWavFile.h"
+#include "platform/sound/VoiceCard.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ TEST(NullOutput, StatusFollowsTheVirtualClock) {
   const Bytes tone = OneSecondTone();
   const uint64_t start_ms = session.machine->NowMs();
   session.Start(VoiceData(tone));
-  EXPECT_EQ(session.status.load(), 0xFFFF) << "not busy when start-output returned";
+  EXPECT_EQ(session.status.Peek(), 0xFFFF) << "not busy when start-output returned";
   ASSERT_TRUE(session.WaitUntilSilent(5000));
   const uint64_t took_ms = session.machine->NowMs() - start_ms;
   EXPECT_GE(took_ms, 1000u);
@@ -117,7 +117,7 @@ TEST(Driver, CallsBeforeASuccessfulInitDoNothing) {
   CallVoiceDriver(session.segment, status);
   const Bytes tone = OneSecondTone();
   session.Start(VoiceData(tone));
-  EXPECT_EQ(session.status.load(), 0);
+  EXPECT_EQ(session.status.Peek(), 0);
 }
 
 TEST(Driver, UnknownFunctionsDoNothing) {
@@ -125,7 +125,7 @@ TEST(Driver, UnknownFunctionsDoNothing) {
   for (uint16_t function : {0, 1, 2, 7, 8, 9, 10, 11, 13, 0xFFFF}) {
     EXPECT_EQ(session.Call(function, 0x1234), 0x1234) << "function " << function;
   }
-  EXPECT_EQ(session.status.load(), 0);
+  EXPECT_EQ(session.status.Peek(), 0);
 }
 
 // SDL's environment for one test, put back afterwards.

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "dos/DriveFixture.h"
-#include "platform/host/DosNames.h"
+#include "platform/dos/DosNames.h"
 
 namespace {
 

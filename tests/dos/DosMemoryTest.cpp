@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/Dos.h"
-#include "platform/TestMachine.h"
+#include "platform/dos/Dos.h"
+#include "platform/testing/TestMachine.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/DosNames.h"
+#include "platform/dos/DosNames.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "dos/DriveFixture.h"
-#include "platform/host/DosNames.h"
+#include "platform/dos/DosNames.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/host/Cp437.h"
+#include "platform/host/terminal/Cp437.h"
 
 #include <gtest/gtest.h>
 

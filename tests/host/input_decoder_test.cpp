@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/InputDecoder.h"
+#include "platform/host/terminal/InputDecoder.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "PickerFixture.h"
 #include "picker/DirList.h"
-#include "platform/Heap.h"
+#include "platform/runtime/Heap.h"
 
 namespace {
 

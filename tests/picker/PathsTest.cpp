@@ -2,7 +2,7 @@
 
 #include "PickerFixture.h"
 #include "picker/PickFile.h"
-#include "platform/Dos.h"
+#include "platform/dos/Dos.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "PickerFixture.h"
 #include "picker/PickFile.h"
-#include "platform/Dos.h"
-#include "platform/Heap.h"
+#include "platform/dos/Dos.h"
+#include "platform/runtime/Heap.h"
 #include "screen/Boxes.h"
 #include "screen/KeyMap.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "picker/PickerOptions.h"
-#include "platform/TestMachine.h"
+#include "platform/testing/TestMachine.h"
 #include "screen/Cursor.h"
 #include "screen/DirectVideo.h"
 #include "screen/Input.h"

@@ -1,10 +1,11 @@
 // The run-time console and keyboard: writes land in the display page at the cursor, lines wrap
 // and scroll, and a typed line is edited and echoed as the console does.
+#include "platform/runtime/Console.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/Console.h"
-#include "platform/Program.h"
-#include "platform/TestMachine.h"
+#include "platform/runtime/Program.h"
+#include "platform/testing/TestMachine.h"
 
 namespace {
 

@@ -2,11 +2,12 @@
 // driver's virtual pointer, the heap arena and the launcher's options.
 #include <gtest/gtest.h>
 
-#include "platform/Bios.h"
-#include "platform/Console.h"
-#include "platform/Heap.h"
-#include "platform/TestMachine.h"
-#include "platform/internal/Launcher.h"
+#include "platform/bios/Bios.h"
+#include "platform/machine/Launcher.h"
+#include "platform/mouse/MouseDriver.h"
+#include "platform/runtime/Console.h"
+#include "platform/runtime/Heap.h"
+#include "platform/testing/TestMachine.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "ScreenFixture.h"
-#include "platform/internal/MachineState.h"
+#include "platform/machine/MachineState.h"
 #include "screen/Boxes.h"
 
 namespace {
@@ -94,7 +94,7 @@ TEST_P(ScreenBlocks, CopiesAreExactBlockMoves) {
   FillRect(1, 1, 80, 25, 7, 0);
   CopyToScreen(block.data(), {ScreenSeg, 0}, 2000);
   EXPECT_EQ(Machine().Page(), page);
-  EXPECT_TRUE(InterruptsEnabled());
+  EXPECT_TRUE(Machine().InterruptsEnabled());
 }
 
 TEST_P(ScreenBlocks, CountZeroCopiesNothing) {
@@ -122,20 +122,21 @@ TEST_F(CursorControl, SnowSafeCopiesWaitOncePerCell) {
   StartMachine(ConfigFor(Adapter::Cga));
   PaintBackground();
   std::vector<uint8_t> block(20);
-  ScriptStatusPort(std::vector<uint8_t>(20, 0x08));  // vertical retrace: no wait for bit 0
-  const uint32_t before = StatusPortReads();
+  Machine().ScriptStatusPort(
+      std::vector<uint8_t>(20, 0x08));  // vertical retrace: no wait for bit 0
+  const uint32_t before = Machine().StatusPortReads();
   CopyFromScreen({ScreenSeg, 0}, block.data(), 10);
   CopyToScreen(block.data(), {ScreenSeg, 160}, 10);
-  EXPECT_EQ(StatusPortReads() - before, 20u);
+  EXPECT_EQ(Machine().StatusPortReads() - before, 20u);
   EXPECT_EQ(Machine().RowText(2).substr(0, 10), std::string(10, 'a'));
 }
 
 TEST_F(CursorControl, PlainCopiesNeverReadTheStatusPort) {
   std::vector<uint8_t> block(4000);
-  const uint32_t before = StatusPortReads();
+  const uint32_t before = Machine().StatusPortReads();
   CopyFromScreen({ScreenSeg, 0}, block.data(), 2000);
   CopyToScreen(block.data(), {ScreenSeg, 0}, 2000);
-  EXPECT_EQ(StatusPortReads(), before);
+  EXPECT_EQ(Machine().StatusPortReads(), before);
 }
 
 }  // namespace

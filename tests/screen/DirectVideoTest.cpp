@@ -1,8 +1,8 @@
 #include <string>
 
 #include "ScreenFixture.h"
-#include "platform/Bios.h"
-#include "platform/internal/MachineState.h"
+#include "platform/bios/Bios.h"
+#include "platform/machine/MachineState.h"
 #include "screen/Retrace.h"
 
 namespace {
@@ -156,13 +156,13 @@ TEST_F(DirectVideo, SnowSafeWritesWaitPerCellWithInterruptsOff) {
   StartMachine(ConfigFor(Adapter::Cga));
   ASSERT_TRUE(SnowCheck);
   // During a vertical retrace every cell is stored after a single status read.
-  ScriptStatusPort(std::vector<uint8_t>(6, 0x08));
-  const uint32_t before = StatusPortReads();
+  Machine().ScriptStatusPort(std::vector<uint8_t>(6, 0x08));
+  const uint32_t before = Machine().StatusPortReads();
   WriteStr(1, 1, 0x1F, "abc");
   WriteChars(1, 2, "d");
   WriteAttrs(1, 3, 0x4E, 2);
-  EXPECT_EQ(StatusPortReads() - before, 6u);
-  EXPECT_TRUE(InterruptsEnabled());
+  EXPECT_EQ(Machine().StatusPortReads() - before, 6u);
+  EXPECT_TRUE(Machine().InterruptsEnabled());
   EXPECT_EQ(Machine().RowText(1).substr(0, 3), "abc");
   EXPECT_EQ(Attr(3, 1), 0x1F);
   EXPECT_EQ(Char(1, 2), 'd');
@@ -174,14 +174,14 @@ TEST_F(DirectVideo, SnowSafeWritesOnTheDrawingDisplayStillLand) {
   WriteText(1, 10, 14, 1, "Snow-free");
   EXPECT_EQ(Machine().RowText(10).substr(0, 9), "Snow-free");
   EXPECT_EQ(Attr(9, 10), 0x1E);
-  EXPECT_GT(StatusPortReads(), 9u);
+  EXPECT_GT(Machine().StatusPortReads(), 9u);
 }
 
 TEST_F(DirectVideo, PlainWritesNeverReadTheStatusPort) {
-  const uint32_t before = StatusPortReads();
+  const uint32_t before = Machine().StatusPortReads();
   WriteText(1, 1, 7, 0, "no wait");
   WriteAttrs(1, 2, 7, 10);
-  EXPECT_EQ(StatusPortReads(), before);
+  EXPECT_EQ(Machine().StatusPortReads(), before);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "ScreenFixture.h"
-#include "platform/internal/MachineState.h"
+#include "platform/machine/MachineState.h"
 #include "screen/KeyMap.h"
 
 namespace {
@@ -221,7 +221,7 @@ TEST_F(ReadingKeys, KeyClickSoundsOncePerKey) {
   const uint64_t quiet = time_for_one_key(false);
   const uint64_t clicked = time_for_one_key(true);
   EXPECT_EQ(clicked - quiet, 5u) << "one 5 ms click for an extended key, not two";
-  EXPECT_EQ(TheMachine().speaker_hertz, 0) << "the speaker is stopped after the click";
+  EXPECT_EQ(Machine().SpeakerHertz(), 0) << "the speaker is stopped after the click";
   KeyClick = false;
 }
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/TestMachine.h"
+#include "platform/testing/TestMachine.h"
 #include "screen/Cursor.h"
 #include "screen/DirectVideo.h"
 #include "screen/Input.h"

@@ -6,7 +6,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "platform/TestMachine.h"
+#include "platform/testing/TestMachine.h"
 
 namespace fs = std::filesystem;
 

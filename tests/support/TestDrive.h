@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/MachineConfig.h"
+#include "platform/machine/MachineConfig.h"
 
 using Bytes = std::vector<uint8_t>;
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "VtermScreen.h"
-#include "platform/host/Cp437.h"
-#include "platform/host/Presenter.h"
+#include "platform/host/terminal/Cp437.h"
+#include "platform/host/terminal/Presenter.h"
 
 namespace {
 

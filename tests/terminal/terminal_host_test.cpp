@@ -10,7 +10,7 @@
 
 #include "PtyTerminal.h"
 #include "platform/host/Clock.h"
-#include "platform/host/TerminalHost.h"
+#include "platform/host/terminal/TerminalHost.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ int EchoProbe() {
   int count = 0;
   for (;;) {
     std::vector<HostEvent> events;
-    host->WaitForEvents(clock.NowMicros() + 100'000, events);
+    host->WaitForEvents(clock.NowMicros() + 100'000, {}, events);
     for (const HostEvent& event : events) {
       if (event.type == HostEvent::Type::Terminate) {
         host->Restore();
@@ -296,11 +296,11 @@ TEST(TerminalHostTest, FramesAreLimitedAndTheLastOneIsShown) {
       WriteText(frame, 1, 1, "frame " + std::to_string(++presented));
       host->Present(frame);
       std::vector<HostEvent> events;
-      host->WaitForEvents(clock.NowMicros() + 100, events);
+      host->WaitForEvents(clock.NowMicros() + 100, {}, events);
     }
     const uint64_t drawing_micros = clock.NowMicros() - start;
     std::vector<HostEvent> events;
-    host->WaitForEvents(clock.NowMicros() + 100'000, events);  // the pending frame goes out
+    host->WaitForEvents(clock.NowMicros() + 100'000, {}, events);  // the pending frame goes out
     const uint64_t frames = host->FramesWritten();
     host->Restore();
     std::printf("presented %d written %llu in %llu us\n", presented,

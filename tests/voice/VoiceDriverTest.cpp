@@ -6,8 +6,8 @@
 #include <string>
 
 #include "VoiceFixtures.h"
-#include "platform/Machine.h"
-#include "platform/TestMachine.h"
+#include "platform/machine/Machine.h"
+#include "platform/testing/TestMachine.h"
 #include "voice/Voice.h"
 #include "voice/VoiceDriver.h"
 #include "voice/VoiceFile.h"
@@ -20,10 +20,11 @@ constexpr uint64_t kGiveUpMs = 20000;
 uint64_t PlayMs(const TestMachine& machine, bool break_loop) {
   const uint64_t start_ms = machine.NowMs();
   DriverStartOutput(VoiceData());
-  EXPECT_NE(VoiceStatus.load(), 0) << "the status word is not set when output starts";
+  EXPECT_NE(VoiceStatus.Peek(), 0) << "the status word is not set when output starts";
   if (break_loop) DriverBreakLoop(0);
-  while (VoiceStatus != 0 && machine.NowMs() - start_ms < kGiveUpMs) MachineIdle();
-  EXPECT_EQ(VoiceStatus.load(), 0) << "the play did not end";
+  while (VoiceStatus != 0 && machine.NowMs() - start_ms < kGiveUpMs) {
+  }
+  EXPECT_EQ(VoiceStatus.Peek(), 0) << "the play did not end";
   return machine.NowMs() - start_ms;
 }
 
@@ -81,10 +82,10 @@ TEST_F(VoiceDriverTest, DriverThatFailsToStartLeavesTheProgramRunningSilently) {
   const TestRun run = machine.Run([&] {
     InitVoice();
     EXPECT_FALSE(DriverReady);
-    EXPECT_EQ(VoiceStatus.load(), 0);
+    EXPECT_EQ(VoiceStatus.Peek(), 0);
     LoadFileToBuffer("LOOPTONE.VOC", 0, 0, VoiceBuffer);
     DriverStartOutput(VoiceData());
-    EXPECT_EQ(VoiceStatus.load(), 0) << "a wait for the end of this play would never end";
+    EXPECT_EQ(VoiceStatus.Peek(), 0) << "a wait for the end of this play would never end";
   });
   EXPECT_EQ(run.exit_code, 0) << run.console;
   EXPECT_EQ(run.console, "") << "a driver that does not start is not reported";

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "VoiceFixtures.h"
-#include "platform/TestMachine.h"
+#include "platform/testing/TestMachine.h"
 #include "voice/Voice.h"
 #include "voice/VoiceFile.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "VoiceFixtures.h"
-#include "platform/Console.h"
-#include "platform/Dos.h"
-#include "platform/TestMachine.h"
+#include "platform/dos/Dos.h"
+#include "platform/runtime/Console.h"
+#include "platform/testing/TestMachine.h"
 #include "voice/DosMemory.h"
 #include "voice/Voice.h"
 #include "voice/VoiceFile.h"
@@ -87,7 +87,7 @@ TEST(VoiceStartTest, FindsTheShippedDriverThroughAppendIn157Paragraphs) {
         << "the image is not the file, byte for byte";
     EXPECT_EQ(DosLargestFree(), 0) << "the block is not the 157 paragraphs that were free";
     EXPECT_TRUE(DriverReady);
-    EXPECT_EQ(VoiceStatus.load(), 0);
+    EXPECT_EQ(VoiceStatus.Peek(), 0);
   });
   EXPECT_EQ(run.exit_code, 0) << run.console;
 }

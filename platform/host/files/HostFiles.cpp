@@ -1,0 +1,235 @@
+#include "platform/host/files/HostFiles.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <utility>
+
+namespace {
+
+HostError FromErrno(int error) {
+  switch (error) {
+    case 0:
+      return HostError::None;
+    case ENOENT:
+    case ELOOP:
+    case ENAMETOOLONG:
+      return HostError::NotFound;
+    case ENOTDIR:
+      return HostError::NotDirectory;
+    case EISDIR:
+      return HostError::IsDirectory;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+    case EEXIST:
+      return HostError::Denied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return HostError::NoSpace;
+    default:
+      return HostError::Io;
+  }
+}
+
+CalendarTime LocalCalendarTime(time_t seconds) {
+  std::tm local{};
+  if (!localtime_r(&seconds, &local)) return CalendarTime{};
+  return CalendarTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                      local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+bool IsListable(const struct stat& info) { return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode); }
+
+HostEntry EntryFrom(std::string name, const struct stat& info) {
+  HostEntry entry;
+  entry.name = std::move(name);
+  entry.is_directory = S_ISDIR(info.st_mode);
+  entry.owner_writable = (info.st_mode & S_IWUSR) != 0;
+  entry.size = info.st_size;
+  entry.modified = LocalCalendarTime(info.st_mtim.tv_sec);
+  return entry;
+}
+
+struct DirCloser {
+  void operator()(DIR* directory) const { closedir(directory); }
+};
+
+HostError OpenListableDirectory(const std::string& path, std::unique_ptr<DIR, DirCloser>& out) {
+  int descriptor = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return FromErrno(errno);
+  struct stat info {};
+  constexpr mode_t kOwnerListable = S_IRUSR | S_IXUSR;
+  if (fstat(descriptor, &info) != 0 || (info.st_mode & kOwnerListable) != kOwnerListable) {
+    close(descriptor);
+    return HostError::Denied;
+  }
+  out.reset(fdopendir(descriptor));
+  if (!out) {
+    int error = errno;
+    close(descriptor);
+    return FromErrno(error);
+  }
+  return HostError::None;
+}
+
+}  // namespace
+
+HostError ListHostDirectory(const std::string& path, std::vector<HostEntry>& entries) {
+  entries.clear();
+  std::unique_ptr<DIR, DirCloser> directory;
+  if (HostError error = OpenListableDirectory(path, directory); error != HostError::None) {
+    return error;
+  }
+  int descriptor = dirfd(directory.get());
+  errno = 0;
+  while (dirent* item = readdir(directory.get())) {
+    std::string_view name = item->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info {};
+    if (fstatat(descriptor, item->d_name, &info, 0) == 0 && IsListable(info)) {
+      entries.push_back(EntryFrom(std::string(name), info));
+    }
+    errno = 0;
+  }
+  return FromErrno(errno);
+}
+
+HostError StatHostPath(const std::string& path, HostEntry& entry) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return FromErrno(errno);
+  if (!IsListable(info)) return HostError::Denied;
+  std::size_t slash = path.find_last_of('/');
+  entry = EntryFrom(slash == std::string::npos ? path : path.substr(slash + 1), info);
+  return HostError::None;
+}
+
+std::string JoinHostPath(const std::string& directory, std::string_view name) {
+  if (directory.empty() || directory.back() == '/') return directory + std::string(name);
+  return directory + "/" + std::string(name);
+}
+
+std::string CanonicalHostPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+  return resolved ? std::string(resolved.get()) : std::string();
+}
+
+std::string CurrentHostDirectory() {
+  std::unique_ptr<char, decltype(&std::free)> here(getcwd(nullptr, 0), &std::free);
+  return here ? std::string(here.get()) : std::string();
+}
+
+std::string ExecutableHostPath() { return CanonicalHostPath("/proc/self/exe"); }
+
+std::string ParentHostPath(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool HostPathInside(const std::string& path, const std::string& root) {
+  if (path == root) return true;
+  const std::string prefix = root.ends_with('/') ? root : root + "/";
+  return path.starts_with(prefix);
+}
+
+HostFile::~HostFile() { Close(); }
+
+HostFile::HostFile(HostFile&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)), writable_(other.writable_) {}
+
+HostFile& HostFile::operator=(HostFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    descriptor_ = std::exchange(other.descriptor_, -1);
+    writable_ = other.writable_;
+  }
+  return *this;
+}
+
+HostError HostFile::Open(const std::string& path, HostOpenMode mode) {
+  Close();
+  // O_NONBLOCK keeps an open of a pipe from waiting for a writer; it is cleared again below.
+  int flags = O_RDWR | O_NONBLOCK | O_CLOEXEC;
+  if (mode == HostOpenMode::CreateOrTruncate) flags |= O_CREAT | O_TRUNC;
+  if (mode == HostOpenMode::CreateNew) flags |= O_CREAT | O_EXCL;
+  int descriptor = open(path.c_str(), flags, 0666);
+  writable_ = descriptor >= 0;
+  if (descriptor < 0 && mode == HostOpenMode::Existing && FromErrno(errno) == HostError::Denied) {
+    descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  }
+  if (descriptor < 0) return FromErrno(errno);
+  struct stat info {};
+  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    bool directory = S_ISDIR(info.st_mode);
+    close(descriptor);
+    return directory ? HostError::IsDirectory : HostError::Denied;
+  }
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  descriptor_ = descriptor;
+  return HostError::None;
+}
+
+std::size_t HostFile::Read(std::span<uint8_t> buffer, HostError& error) {
+  error = HostError::None;
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    ssize_t got = read(descriptor_, buffer.data() + done, buffer.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = FromErrno(errno);
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+std::size_t HostFile::Write(std::span<const uint8_t> data, HostError& error) {
+  error = writable_ ? HostError::None : HostError::Denied;
+  std::size_t done = 0;
+  while (writable_ && done < data.size()) {
+    ssize_t put = write(descriptor_, data.data() + done, data.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      error = put < 0 ? FromErrno(errno) : HostError::NoSpace;
+      break;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return done;
+}
+
+HostError HostFile::Seek(uint64_t position) {
+  if (position > static_cast<uint64_t>(LLONG_MAX)) return HostError::Io;
+  if (lseek(descriptor_, static_cast<off_t>(position), SEEK_SET) < 0) return FromErrno(errno);
+  return HostError::None;
+}
+
+HostError HostFile::Size(int64_t& size) const {
+  struct stat info {};
+  if (fstat(descriptor_, &info) != 0) return FromErrno(errno);
+  size = info.st_size;
+  return HostError::None;
+}
+
+HostError HostFile::Close() {
+  if (descriptor_ < 0) return HostError::None;
+  int result = close(std::exchange(descriptor_, -1));
+  return result == 0 ? HostError::None : FromErrno(errno);
+}
+
+HostError RenameHostFile(const std::string& from, const std::string& to) {
+  return rename(from.c_str(), to.c_str()) == 0 ? HostError::None : FromErrno(errno);
+}
+
+HostError RemoveHostFile(const std::string& path) {
+  return unlink(path.c_str()) == 0 ? HostError::None : FromErrno(errno);
+}

@@ -1,0 +1,462 @@
+#include "platform/host/terminal/TerminalHost.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/host/terminal/Cp437.h"
+#include "platform/host/terminal/InputDecoder.h"
+#include "platform/host/terminal/Presenter.h"
+
+namespace {
+
+constexpr uint64_t kFrameMicros = 1'000'000 / 60;
+constexpr std::size_t kReadChunk = 4096;
+constexpr uint8_t kWakeByte = 0;  // on the self-pipe: Wake(); any other byte is a signal number
+
+// Alternate screen, mouse reporting with any-motion tracking in the SGR form, bracketed paste.
+constexpr std::string_view kEnterFullScreen =
+    "\x1b[?1049h\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h\x1b[?2004h";
+// CAN first: should a fatal signal cut a frame, it ends the escape sequence that was cut.
+constexpr char kLeaveFullScreen[] =
+    "\x18\x1b[?2026l\x1b[m\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l\x1b[?2004l"
+    "\x1b[0 q\x1b[?7h\x1b[?1049l\x1b[?25h";
+
+constexpr std::array<int, 7> kForwardedSignals = {SIGTERM,  SIGHUP,  SIGQUIT, SIGINT,
+                                                  SIGWINCH, SIGTSTP, SIGCONT};
+constexpr std::array<int, 5> kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// What the signal handlers need, set up before any handler is installed. Plain globals: a
+// handler may touch nothing else.
+int g_wake_read = -1;
+int g_wake_write = -1;
+int g_terminal_in = -1;
+int g_terminal_out = -1;
+termios g_saved_modes{};
+std::atomic<bool> g_full_screen{false};
+int g_saved_stderr = -1;  // the user's standard error while it points at /dev/null
+
+void WriteAll(int fd, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t written = ::write(fd, bytes, count);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;  // the terminal is gone: nothing more can be shown
+    }
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+}
+
+// While the terminal is ours, what libraries write to standard error (the sound system's
+// complaints, say) would land in the middle of the screen: it goes to /dev/null until the
+// terminal is the user's again. Quendrel's own messages wait and are written after the restore.
+void SilenceStandardError() {
+  if (g_saved_stderr >= 0) return;
+  const int null_device = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null_device < 0) return;
+  g_saved_stderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (g_saved_stderr >= 0) ::dup2(null_device, STDERR_FILENO);
+  ::close(null_device);
+}
+
+// Async-signal-safe, like everything LeaveFullScreen calls.
+void RestoreStandardError() {
+  if (g_saved_stderr < 0) return;
+  ::dup2(g_saved_stderr, STDERR_FILENO);
+  ::close(g_saved_stderr);
+  g_saved_stderr = -1;
+}
+
+// Async-signal-safe: only write(), tcsetattr(), dup2() and close() on data prepared in advance.
+void LeaveFullScreen() {
+  if (!g_full_screen.exchange(false)) return;
+  WriteAll(g_terminal_out, kLeaveFullScreen, sizeof kLeaveFullScreen - 1);
+  ::tcsetattr(g_terminal_in, TCSADRAIN, &g_saved_modes);
+  RestoreStandardError();
+}
+
+void ForwardSignal(int signal_number) {
+  const int saved_errno = errno;
+  const auto byte = static_cast<uint8_t>(signal_number);
+  [[maybe_unused]] const ssize_t ignored = ::write(g_wake_write, &byte, 1);
+  errno = saved_errno;
+}
+
+// The handler runs once (SA_RESETHAND) and without the signal blocked (SA_NODEFER), so the
+// raise ends the process with the default action: a core dump where one is due.
+void RestoreAndDie(int signal_number) {
+  LeaveFullScreen();
+  ::raise(signal_number);
+}
+
+termios RawModes(const termios& saved) {
+  termios raw = saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+  // Signals stay on for Ctrl-Z (suspend); Ctrl-C and Ctrl-\ arrive as bytes instead: Ctrl-C is
+  // the PC's break key, read in order with the keys typed before it.
+  raw.c_cc[VINTR] = _POSIX_VDISABLE;
+  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+TerminalSize QuerySize(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    return TerminalSize{};
+  }
+  return TerminalSize{size.ws_col, size.ws_row};
+}
+
+std::string_view Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string_view() : std::string_view(value);
+}
+
+// REP is used only where the terminal is known to have it, since a terminal that lacks it
+// shows every run of repeated characters as one: xterm itself, kitty, foot, WezTerm and VTE
+// (GNOME Terminal and its kin) repeat any character; tmux repeats one-byte characters only.
+// Many other terminals also call themselves xterm-256color, so TERM alone is not enough.
+RepeatSupport TerminalRepeats() {
+  const std::string_view term = Environment("TERM");
+  if (!Environment("TMUX").empty() || term.starts_with("tmux")) return RepeatSupport::SingleByte;
+  const bool known = !Environment("XTERM_VERSION").empty() ||
+                     !Environment("KITTY_WINDOW_ID").empty() || term == "xterm-kitty" ||
+                     term.starts_with("foot") || Environment("TERM_PROGRAM") == "WezTerm" ||
+                     std::atoi(std::string(Environment("VTE_VERSION")).c_str()) >= 5600;
+  return known ? RepeatSupport::Any : RepeatSupport::None;
+}
+
+TerminalTraits TraitsFromEnvironment() {
+  TerminalTraits traits;
+  const std::string_view colour_term = Environment("COLORTERM");
+  if (colour_term == "truecolor" || colour_term == "24bit") traits.colours = ColourMode::TrueColour;
+  traits.repeats = TerminalRepeats();
+  return traits;
+}
+
+bool MakeWakePipe(std::string& error) {
+  int fds[2];
+  if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
+    error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    return false;
+  }
+  g_wake_read = fds[0];
+  g_wake_write = fds[1];
+  return true;
+}
+
+void CloseWakePipe() {
+  ::close(g_wake_read);
+  ::close(g_wake_write);
+  g_wake_read = g_wake_write = -1;
+}
+
+HostEvent SignalEvent(int signal_number) {
+  HostEvent event;
+  event.type = signal_number == SIGINT ? HostEvent::Type::Break : HostEvent::Type::Terminate;
+  event.signal = signal_number;
+  return event;
+}
+
+}  // namespace
+
+struct TerminalHost::Session {
+  explicit Session(Clock& clock) : clock(clock) {}
+
+  Clock& clock;
+  bool closed = false;  // Restore() was called: the terminal is the user's again
+  TerminalSize size;
+  TerminalTraits traits;
+  TerminalScreen screen;
+  TextFrame pending;
+  bool frame_pending = false;
+  bool frame_shown = false;
+  uint64_t last_frame_micros = 0;
+  InputDecoder decoder;
+  std::vector<uint8_t> input;
+  uint64_t last_input_micros = 0;
+  uint64_t bytes_written = 0;
+  uint64_t frames_written = 0;
+  std::string frame_bytes;
+  std::array<struct sigaction, kForwardedSignals.size()> old_forwarded{};
+  std::array<struct sigaction, kFatalSignals.size()> old_fatal{};
+
+  void Write(std::string_view bytes) {
+    WriteAll(g_terminal_out, bytes.data(), bytes.size());
+    bytes_written += bytes.size();
+  }
+
+  void EnterFullScreen() {
+    const termios raw = RawModes(g_saved_modes);
+    ::tcsetattr(g_terminal_in, TCSADRAIN, &raw);
+    SilenceStandardError();
+    g_full_screen = true;
+    screen.known = false;
+  }
+
+  void ShowFrame(uint64_t now) {
+    frame_bytes.clear();
+    if (!g_full_screen) {
+      EnterFullScreen();
+      frame_bytes += kEnterFullScreen;
+    }
+    PresentFrame(screen, pending, size, traits, frame_bytes);
+    Write(frame_bytes);  // one write per frame, the mode switch included
+    ++frames_written;
+    frame_pending = false;
+    frame_shown = true;
+    last_frame_micros = now;
+  }
+
+  bool FrameDue(uint64_t now) const {
+    return !frame_shown || now - last_frame_micros >= kFrameMicros;
+  }
+
+  void ShowFrameIfDue(uint64_t now) {
+    if (frame_pending && !closed && FrameDue(now)) ShowFrame(now);
+  }
+
+  // Shows the last frame again from scratch: after a resize or a resume.
+  void Redraw() {
+    screen.known = false;
+    if (frame_shown) {
+      if (!frame_pending) pending = screen.frame;
+      frame_pending = true;
+    }
+  }
+
+  void Suspend() {
+    const bool was_full_screen = g_full_screen;
+    LeaveFullScreen();
+    struct sigaction ours {};
+    ::sigaction(SIGTSTP, nullptr, &ours);
+    ::signal(SIGTSTP, SIG_DFL);
+    ::raise(SIGTSTP);  // stops here until the shell continues the process (SIGCONT)
+    ::sigaction(SIGTSTP, &ours, nullptr);
+    if (was_full_screen && !closed) {
+      EnterFullScreen();
+      Write(kEnterFullScreen);
+    }
+    Redraw();
+  }
+
+  void Resume() {
+    // Whoever stopped the process may have changed the terminal's modes meanwhile.
+    if (g_full_screen && !closed) {
+      const termios raw = RawModes(g_saved_modes);
+      ::tcsetattr(g_terminal_in, TCSADRAIN, &raw);
+    }
+    Redraw();
+  }
+
+  // Returns true when Wake() was called.
+  bool DrainWakePipe(std::vector<HostEvent>& out) {
+    bool woken = false;
+    uint8_t bytes[64];
+    ssize_t count;
+    while ((count = ::read(g_wake_read, bytes, sizeof bytes)) > 0) {
+      for (ssize_t i = 0; i < count; ++i) woken |= HandleSignalByte(bytes[i], out);
+    }
+    return woken;
+  }
+
+  bool HandleSignalByte(uint8_t byte, std::vector<HostEvent>& out) {
+    switch (byte) {
+      case kWakeByte:
+        return true;
+      case SIGWINCH:
+        size = QuerySize(g_terminal_out);
+        Redraw();
+        return false;
+      case SIGTSTP:
+        Suspend();
+        return false;
+      case SIGCONT:
+        Resume();
+        return false;
+      default:
+        out.push_back(SignalEvent(byte));
+        return true;
+    }
+  }
+
+  void ReadInput(uint64_t now, std::vector<HostEvent>& out) {
+    uint8_t chunk[kReadChunk];
+    const ssize_t count = ::read(g_terminal_in, chunk, sizeof chunk);
+    if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) {
+      out.push_back(SignalEvent(SIGHUP));  // the terminal went away
+      return;
+    }
+    if (count < 0) return;
+    input.insert(input.end(), chunk, chunk + count);
+    last_input_micros = now;
+    decoder.DecodeAvailable(input, false, out);
+  }
+
+  void ResolveLoneEscape(uint64_t now, std::vector<HostEvent>& out) {
+    if (!input.empty() && now - last_input_micros >= kEscapeTimeoutMicros) {
+      decoder.DecodeAvailable(input, true, out);
+    }
+  }
+
+  uint64_t NextTimeout(uint64_t now, uint64_t deadline) const {
+    uint64_t until = deadline;
+    if (frame_pending && !closed) until = std::min(until, last_frame_micros + kFrameMicros);
+    if (!input.empty()) until = std::min(until, last_input_micros + kEscapeTimeoutMicros);
+    return until > now ? until - now : 0;
+  }
+
+  void Wait(uint64_t deadline, std::vector<HostEvent>& out) {
+    const std::size_t events_before = out.size();
+    bool woken = false;
+    for (;;) {
+      const uint64_t now = clock.NowMicros();
+      ShowFrameIfDue(now);
+      ResolveLoneEscape(now, out);
+      if (woken || out.size() > events_before || now >= deadline) return;
+
+      const uint64_t timeout = NextTimeout(now, deadline);
+      pollfd fds[2] = {{g_wake_read, POLLIN, 0}, {g_terminal_in, POLLIN, 0}};
+      const timespec wait{static_cast<time_t>(timeout / 1'000'000),
+                          static_cast<long>(timeout % 1'000'000 * 1000)};
+      const nfds_t watched = closed ? 1 : 2;  // after Restore the keys are the shell's
+      if (::ppoll(fds, watched, &wait, nullptr) <= 0) continue;
+      if (fds[0].revents & POLLIN) woken |= DrainWakePipe(out);
+      if (watched == 2 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+        ReadInput(clock.NowMicros(), out);
+      }
+    }
+  }
+
+  void InstallHandlers() {
+    struct sigaction forward {};
+    forward.sa_handler = ForwardSignal;
+    sigemptyset(&forward.sa_mask);
+    forward.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < kForwardedSignals.size(); ++i) {
+      ::sigaction(kForwardedSignals[i], &forward, &old_forwarded[i]);
+    }
+    struct sigaction fatal {};
+    fatal.sa_handler = RestoreAndDie;
+    sigemptyset(&fatal.sa_mask);
+    fatal.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
+      ::sigaction(kFatalSignals[i], &fatal, &old_fatal[i]);
+    }
+  }
+
+  void RemoveHandlers() {
+    for (std::size_t i = 0; i < kForwardedSignals.size(); ++i) {
+      ::sigaction(kForwardedSignals[i], &old_forwarded[i], nullptr);
+    }
+    for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
+      ::sigaction(kFatalSignals[i], &old_fatal[i], nullptr);
+    }
+  }
+};
+
+std::unique_ptr<TerminalHost> TerminalHost::Open(Clock& clock, std::string& error) {
+  if (g_wake_read >= 0) {
+    error = "the terminal is already in use";
+    return nullptr;
+  }
+  if (!::isatty(STDIN_FILENO)) {
+    error = "standard input is not a terminal (Quendrel is a full-screen program)";
+    return nullptr;
+  }
+  if (!::isatty(STDOUT_FILENO)) {
+    error = "standard output is not a terminal (Quendrel is a full-screen program)";
+    return nullptr;
+  }
+  if (::tcgetattr(STDIN_FILENO, &g_saved_modes) != 0) {
+    error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+    return nullptr;
+  }
+  if (!MakeWakePipe(error)) return nullptr;
+  g_terminal_in = STDIN_FILENO;
+  g_terminal_out = STDOUT_FILENO;
+  auto session = std::make_unique<Session>(clock);
+  session->size = QuerySize(g_terminal_out);
+  session->traits = TraitsFromEnvironment();
+  session->InstallHandlers();
+  SilenceStandardError();
+  return std::unique_ptr<TerminalHost>(new TerminalHost(std::move(session)));
+}
+
+TerminalHost::TerminalHost(std::unique_ptr<Session> session) : session_(std::move(session)) {}
+
+TerminalHost::~TerminalHost() {
+  Restore();
+  session_->RemoveHandlers();
+  CloseWakePipe();
+}
+
+Clock& TerminalHost::GetClock() { return session_->clock; }
+
+void TerminalHost::WaitForEvents(uint64_t deadline_micros, const WaitReason&,
+                                 std::vector<HostEvent>& out) {
+  session_->Wait(deadline_micros, out);
+}
+
+void TerminalHost::Present(const TextFrame& frame) {
+  Session& session = *session_;
+  if (session.closed) return;
+  session.pending = frame;
+  session.frame_pending = true;
+  session.ShowFrameIfDue(session.clock.NowMicros());
+}
+
+void TerminalHost::Wake() {
+  const uint8_t byte = kWakeByte;
+  [[maybe_unused]] const ssize_t ignored = ::write(g_wake_write, &byte, 1);
+}
+
+void TerminalHost::Restore() {
+  session_->closed = true;
+  session_->frame_pending = false;
+  if (g_full_screen) session_->bytes_written += sizeof kLeaveFullScreen - 1;
+  LeaveFullScreen();
+  RestoreStandardError();
+}
+
+void TerminalHost::PrintFinalScreen(const TextFrame& frame) {
+  constexpr int kColumns = 80;
+  constexpr int kRows = 25;
+  std::array<std::string, kRows> lines;
+  int last_line = -1;
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      lines[row] += Cp437Glyph(frame.cells[(row * kColumns + column) * 2]);
+    }
+    const std::size_t end = lines[row].find_last_not_of(' ');
+    lines[row].resize(end == std::string::npos ? 0 : end + 1);
+    if (!lines[row].empty()) last_line = row;
+  }
+  std::string text;
+  for (int row = 0; row <= last_line; ++row) text += lines[row] + "\n";
+  session_->Write(text);
+}
+
+uint64_t TerminalHost::BytesWritten() const { return session_->bytes_written; }
+
+uint64_t TerminalHost::FramesWritten() const { return session_->frames_written; }

@@ -1,0 +1,137 @@
+// The mouse driver: a virtual pointer in driver units that the host's reports move, buttons with
+// press counts, and the quick clicks that the host's batched reports would otherwise hide.
+#include "platform/mouse/MouseDriver.h"
+
+#include <algorithm>
+
+#include "platform/machine/MachineParts.h"
+#include "platform/machine/MachineState.h"
+#include "platform/mouse/MouseEvents.h"
+
+namespace {
+
+struct MouseState {
+  int x = 320;  // driver units, 8 per text cell
+  int y = 100;
+  bool down[3] = {false, false, false};  // left, right, middle (driver button numbers)
+  uint16_t presses[3] = {0, 0, 0};
+  // A press the program has not yet read as "down": its release waits for that read.
+  bool unseen_press[3] = {false, false, false};
+  bool release_waiting[3] = {false, false, false};
+  bool have_terminal_cell = false;  // the host's pointer cell is known
+  int terminal_column = 0;
+  int terminal_row = 0;
+};
+
+MouseState mouse_state;
+
+constexpr int kMouseMaxX = 639;
+constexpr int kMouseMaxY = 199;
+
+uint16_t ButtonBits(const MouseState& mouse) {
+  return static_cast<uint16_t>((mouse.down[0] ? 1 : 0) | (mouse.down[1] ? 2 : 0) |
+                               (mouse.down[2] ? 4 : 0));
+}
+
+// The terminal's reports come in batches, so a quick click can be pressed and released before
+// the program polls again; on a PC the polling loop always saw the button down. A press the
+// program has not read yet holds its release back until one read of the buttons has seen it.
+void ReleaseSeenPresses(MouseState& mouse) {
+  for (int button = 0; button < 3; ++button) {
+    mouse.unseen_press[button] = false;
+    if (mouse.release_waiting[button]) mouse.down[button] = mouse.release_waiting[button] = false;
+  }
+}
+
+void ResetMouse(Registers& regs) {
+  MouseState& mouse = mouse_state;
+  bool keep_cell = mouse.have_terminal_cell;
+  int column = mouse.terminal_column;
+  int row = mouse.terminal_row;
+  mouse = MouseState{};
+  mouse.have_terminal_cell = keep_cell;
+  mouse.terminal_column = column;
+  mouse.terminal_row = row;
+  regs.ax = 0xFFFF;
+  regs.bx = 2;
+}
+
+}  // namespace
+
+void MouseInterrupt(Registers& regs) {
+  if (!Config().mouse) return;  // no driver: the call changes nothing
+  MouseState& mouse = mouse_state;
+  switch (regs.ax) {
+    case 0:
+      ResetMouse(regs);
+      break;
+    case 3:
+      regs.bx = ButtonBits(mouse);
+      ReleaseSeenPresses(mouse);
+      regs.cx = static_cast<uint16_t>(mouse.x);
+      regs.dx = static_cast<uint16_t>(mouse.y);
+      break;
+    case 4:
+      mouse.x = std::clamp<int>(static_cast<int16_t>(regs.cx), 0, kMouseMaxX);
+      mouse.y = std::clamp<int>(static_cast<int16_t>(regs.dx), 0, kMouseMaxY);
+      break;
+    case 5: {
+      uint16_t button = regs.bx;
+      regs.ax = ButtonBits(mouse);
+      if (button > 2) {
+        regs.bx = 0;
+        break;
+      }
+      regs.bx = mouse.presses[button];
+      mouse.presses[button] = 0;
+      regs.cx = static_cast<uint16_t>(mouse.x);
+      regs.dx = static_cast<uint16_t>(mouse.y);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void MouseFromHost(const MouseReport& report) {
+  MouseState& mouse = mouse_state;
+  // The terminal tells where its pointer is; the driver's own pointer moves by as much, so a
+  // position set by the program is kept and only the movement made since counts.
+  if (mouse.have_terminal_cell) {
+    mouse.x = std::clamp(mouse.x + (report.column - mouse.terminal_column) * 8, 0, kMouseMaxX);
+    mouse.y = std::clamp(mouse.y + (report.row - mouse.terminal_row) * 8, 0, kMouseMaxY);
+  }
+  mouse.have_terminal_cell = true;
+  mouse.terminal_column = report.column;
+  mouse.terminal_row = report.row;
+
+  // The driver's button numbers: 0 left, 1 right, 2 middle.
+  int button = report.button == 0 ? 0 : report.button == 2 ? 1 : 2;
+  switch (report.kind) {
+    case MouseReport::Kind::Press:
+      if (!mouse.down[button] || mouse.release_waiting[button]) ++mouse.presses[button];
+      mouse.down[button] = true;
+      mouse.unseen_press[button] = true;
+      mouse.release_waiting[button] = false;
+      break;
+    case MouseReport::Kind::Release:
+      if (mouse.unseen_press[button]) {
+        mouse.release_waiting[button] = true;
+      } else {
+        mouse.down[button] = false;
+      }
+      break;
+    case MouseReport::Kind::WheelUp:
+      // A PC mouse has no wheel: a notch moves the pointer three rows, as a flick would.
+      mouse.y = std::clamp(mouse.y - 24, 0, kMouseMaxY);
+      break;
+    case MouseReport::Kind::WheelDown:
+      mouse.y = std::clamp(mouse.y + 24, 0, kMouseMaxY);
+      break;
+    case MouseReport::Kind::Motion:
+      break;
+  }
+}
+
+void StartMouse() { mouse_state = MouseState{}; }
+void StopMouse() { mouse_state = MouseState{}; }

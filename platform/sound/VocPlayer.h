@@ -1,0 +1,76 @@
+// The block interpreter of voice data: the blocks of a Creative Voice file as stored after its
+// 26-byte header, decoded into 16-bit samples at each block's own rate. Pure code over a plain
+// state record; it never reads a byte outside the span it was given, whatever the lengths say.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "platform/sound/VocCodecs.h"
+
+struct VocFormat {
+  double rate_hz = 0;  // per channel
+  uint8_t channels = 1;
+};
+
+// One piece of decoded sound: all its frames share one rate and channel count.
+struct VocChunk {
+  std::size_t frames = 0;  // interleaved in the caller's buffer
+  VocFormat format;
+  uint16_t marker = 0;  // a non-zero marker block reached after these frames
+  bool ended = false;   // nothing follows: an end block, the end of the data, or damage
+};
+
+struct VocPlayer {
+  std::span<const uint8_t> data;
+  std::size_t next_block = 0;  // offset of the next block's type byte
+
+  // The block being decoded: bytes [run_pos, run_end) of sound, or silence_left silent frames.
+  enum class Run : uint8_t { None, Sound, Silence } run = Run::None;
+  std::size_t run_pos = 0;
+  std::size_t run_end = 0;
+  uint32_t silence_left = 0;
+  VocFormat silence_format;
+  bool reference_pending = false;  // an ADPCM block's first byte is its reference sample
+
+  // The sound that a type 2 block continues.
+  bool have_sound = false;
+  VocCodec codec = VocCodec::Pcm8;
+  VocFormat sound_format;
+  AdpcmState adpcm;
+  CtAdpcmState ct_adpcm;
+  int16_t leftover[4] = {};  // samples of a byte that did not fit into the caller's buffer
+  uint8_t leftover_count = 0;
+  uint8_t leftover_next = 0;
+
+  // A type 8 block's format, for the type 1 block right after it.
+  bool extended_pending = false;
+  VocFormat extended_format;
+  uint8_t extended_pack = 0;
+
+  bool repeat_active = false;
+  bool repeat_endless = false;
+  uint16_t repeat_passes_left = 0;
+  std::size_t repeat_start = 0;     // offset of the first block of the repeated part
+  uint64_t repeat_pass_frames = 0;  // frames the current pass has made so far
+  bool break_pending = false;       // applies to the next repeat that starts
+  bool break_asked = false;         // once asked, no endless repeat may start
+
+  bool ended = false;
+};
+
+void StartVocPlayer(VocPlayer& player, std::span<const uint8_t> data);
+
+// Decodes up to out.size() samples (whole frames) into `out`. A chunk with no frames is
+// returned only with a marker or at the end.
+VocChunk DecodeVoc(VocPlayer& player, std::span<int16_t> out);
+
+// Ends the running repeat at the end of its current pass, or the next one that starts; an
+// endless repeat that starts after that plays once, so that no data plays without end.
+void BreakVocRepeat(VocPlayer& player);
+
+// The format of the first sound in the data (a sound block, else a silence block), found
+// without decoding; none when the data holds neither.
+std::optional<VocFormat> FirstVocFormat(std::span<const uint8_t> data);

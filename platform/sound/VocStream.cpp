@@ -1,0 +1,120 @@
+#include "platform/sound/VocStream.h"
+
+#include <cmath>
+
+namespace {
+
+// Frame `index` of the chunk (index -1 being the frame before it) in the output's channels.
+void ChunkFrame(const VocStream& stream, std::ptrdiff_t index, int16_t frame[2]) {
+  const VocResampler& resampler = stream.resampler;
+  if (index < 0) {
+    frame[0] = resampler.last_frame[0];
+    frame[1] = resampler.last_frame[1];
+    return;
+  }
+  const uint8_t in_channels = stream.chunk.format.channels;
+  const int16_t* in = stream.chunk_samples.data() + index * in_channels;
+  if (resampler.out_channels == in_channels) {
+    frame[0] = in[0];
+    frame[1] = in_channels == 2 ? in[1] : in[0];
+  } else if (resampler.out_channels == 2) {
+    frame[0] = frame[1] = in[0];
+  } else {
+    frame[0] = frame[1] = static_cast<int16_t>((in[0] + in[1]) >> 1);
+  }
+}
+
+int16_t Interpolate(int16_t from, int16_t to, double fraction) {
+  return static_cast<int16_t>(std::lround(from + (to - from) * fraction));
+}
+
+void WriteFrame(const VocResampler& resampler, const int16_t frame[2], int16_t* out) {
+  out[0] = frame[0];
+  if (resampler.out_channels == 2) out[1] = frame[1];
+}
+
+// Resamples from the waiting chunk until `out` is full or the chunk is used up. The output
+// frame at position p lies between input frames floor(p) and floor(p) + 1; once that second
+// frame is past the chunk, the chunk's last frame becomes frame -1 of the next one.
+std::size_t ResampleChunk(VocStream& stream, std::span<int16_t> out) {
+  VocResampler& resampler = stream.resampler;
+  const double step = stream.chunk.format.rate_hz / resampler.out_rate_hz;
+  const auto in_frames = static_cast<double>(stream.chunk.frames);
+  const std::size_t out_frames = out.size() / resampler.out_channels;
+  std::size_t written = 0;
+  while (written < out_frames) {
+    if (resampler.position >= in_frames - 1) {
+      ChunkFrame(stream, static_cast<std::ptrdiff_t>(stream.chunk.frames) - 1,
+                 resampler.last_frame);
+      resampler.position -= in_frames;
+      stream.chunk_waiting = false;
+      break;
+    }
+    const double whole = std::floor(resampler.position);
+    int16_t from[2] = {}, to[2] = {}, mixed[2] = {};
+    ChunkFrame(stream, static_cast<std::ptrdiff_t>(whole), from);
+    ChunkFrame(stream, static_cast<std::ptrdiff_t>(whole) + 1, to);
+    const double fraction = resampler.position - whole;
+    mixed[0] = Interpolate(from[0], to[0], fraction);
+    mixed[1] = Interpolate(from[1], to[1], fraction);
+    WriteFrame(resampler, mixed, out.data() + written * resampler.out_channels);
+    resampler.position += step;
+    ++written;
+  }
+  return written;
+}
+
+// After the last chunk: the frames that fall between its last input frame and the end.
+std::size_t RenderTail(VocStream& stream, std::span<int16_t> out) {
+  VocResampler& resampler = stream.resampler;
+  const double step = stream.chunk.format.rate_hz / resampler.out_rate_hz;
+  const std::size_t out_frames = out.size() / resampler.out_channels;
+  std::size_t written = 0;
+  while (written < out_frames && resampler.position < 0) {
+    WriteFrame(resampler, resampler.last_frame, out.data() + written * resampler.out_channels);
+    resampler.position += step;
+    ++written;
+  }
+  if (resampler.position >= 0) stream.finished = true;
+  return written;
+}
+
+}  // namespace
+
+void StartVocStream(VocStream& stream, std::span<const uint8_t> data, VocFormat output) {
+  StartVocPlayer(stream.player, data);
+  stream.resampler = VocResampler{};
+  stream.resampler.out_channels = output.channels == 1 ? 1 : 2;
+  stream.resampler.out_rate_hz = output.rate_hz;
+  stream.chunk = VocChunk{};
+  stream.chunk_waiting = false;
+  stream.finished = false;
+}
+
+std::size_t RenderVocStream(VocStream& stream, std::span<int16_t> out, VocMarkerSink sink,
+                            void* sink_context) {
+  const std::size_t channels = stream.resampler.out_channels;
+  std::size_t written = 0;
+  while (!stream.finished && written * channels < out.size()) {
+    const auto rest = out.subspan(written * channels);
+    if (stream.chunk_waiting) {
+      written += ResampleChunk(stream, rest);
+      continue;
+    }
+    if (stream.player.ended) {
+      written += RenderTail(stream, rest);
+      continue;
+    }
+    const VocFormat previous = stream.chunk.format;
+    stream.chunk = DecodeVoc(stream.player, stream.chunk_samples);
+    if (stream.chunk.marker != 0 && sink != nullptr) sink(sink_context, stream.chunk.marker);
+    if (stream.chunk.frames > 0) {
+      stream.chunk_waiting = true;
+    } else {
+      stream.chunk.format = previous;  // the tail keeps the pace of the sound before it
+    }
+  }
+  return written;
+}
+
+void BreakVocStream(VocStream& stream) { BreakVocRepeat(stream.player); }

@@ -1,0 +1,41 @@
+// Voice data as a stream of frames at one output rate and channel count: the block interpreter
+// followed by a resampler that carries its phase across blocks, so that every block plays at its
+// own rate whatever the output's. At equal rates it hands the decoded samples through unchanged.
+// Pure code; the record holds its own buffers, so rendering never allocates.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "platform/sound/VocPlayer.h"
+
+// Linear interpolation between neighbouring input frames, converted to the output's channels.
+struct VocResampler {
+  uint8_t out_channels = 2;
+  double out_rate_hz = 48000;
+  double position = 0;         // of the next output frame, in input frames of the current chunk
+  int16_t last_frame[2] = {};  // the frame before the current chunk, in output channels
+};
+
+struct VocStream {
+  VocPlayer player;
+  VocResampler resampler;
+  static constexpr std::size_t kChunkFrames = 1024;
+  std::array<int16_t, 2 * kChunkFrames> chunk_samples{};
+  VocChunk chunk;  // the decoded frames waiting in chunk_samples
+  bool chunk_waiting = false;
+  bool finished = false;  // every frame has been rendered
+};
+
+void StartVocStream(VocStream& stream, std::span<const uint8_t> data, VocFormat output);
+
+using VocMarkerSink = void (*)(void* context, uint16_t value);
+
+// Renders up to out.size() / channels frames into `out`; fewer means the sound has ended.
+// Markers are handed to `sink` as they are reached.
+std::size_t RenderVocStream(VocStream& stream, std::span<int16_t> out, VocMarkerSink sink,
+                            void* sink_context);
+
+void BreakVocStream(VocStream& stream);
