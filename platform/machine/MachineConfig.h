@@ -13,6 +13,8 @@ struct MachineConfig {
   std::string data_dir;       // where an open that fails in the current directory looks once more
   bool append = true;         // that second look (DOS APPEND); --no-append turns it off
   std::string audio = "sdl";  // "sdl", "null" or "wav:PATH"
+  std::string audio_device;   // the output device by its SDL name; empty: the system's default
+  uint8_t volume_percent = 100;  // the player's own gain, 0-100
   Adapter adapter = Adapter::Vga;
   bool mouse = true;                      // a mouse driver is installed
   uint32_t dos_free_paragraphs = 0x6000;  // DOS memory left free for the program's allocations
