@@ -176,7 +176,8 @@ uint16_t EnterNextBlock(VocPlayer& player) {
   const std::size_t inside = std::min<std::size_t>(length, data.size() - begin);
   const BlockBody body{begin, begin + inside};
   // A block that runs past the end of the data is played as far as it goes, then output ends.
-  player.next_block = inside < length ? data.size() : body.end;
+  const bool cut = inside < length;
+  player.next_block = cut ? data.size() : body.end;
   switch (data[at]) {
     case 1:
       EnterSoundBlock(player, body, extended);
@@ -194,7 +195,11 @@ uint16_t EnterNextBlock(VocPlayer& player) {
       StartRepeat(player, body);
       break;
     case 7:
-      EndRepeatPass(player);
+      // A cut repeat end has nothing to play: output ends there instead of going round again.
+      if (cut)
+        EndOutput(player);
+      else
+        EndRepeatPass(player);
       break;
     case 8:
       EnterExtended(player, body);

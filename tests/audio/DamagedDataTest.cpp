@@ -29,6 +29,14 @@ Bytes Overlong() {
   return file;
 }
 
+// A repeat end whose length says more follows it than the data holds.
+Bytes CutRepeatEnd() {
+  Bytes file = VocFile({RepeatBlock(2), SoundBlock(k10kHz, 0, kA)});
+  const Bytes cut_end{7, 5, 0, 0};
+  file.insert(file.end(), cut_end.begin(), cut_end.end());
+  return file;
+}
+
 Bytes LargerHeader() {
   Bytes file = VocHeader(0x010A, 32);
   file.insert(file.end(), 6, 0);
@@ -78,6 +86,7 @@ const DamagedCase kCases[] = {
      VocFile({RepeatBlock(0xFFFF), RepeatBlock(0xFFFF), RepeatEndBlock(), RepeatEndBlock(),
               SoundBlock(k10kHz, 0, kA), EndBlock()}),
      Heard(kA)},
+    {"RepeatEndPastTheEnd", CutRepeatEnd(), Heard(kA)},
     // The driver is handed byte 26 on, as ever: here the header's own padding, a type 0 block.
     {"HeaderLargerThan26Bytes", LargerHeader(), {}},
 };
