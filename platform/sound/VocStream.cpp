@@ -79,6 +79,17 @@ std::size_t RenderTail(VocStream& stream, std::span<int16_t> out) {
   return written;
 }
 
+// Past the end of a chunk the position counts, from the chunk's last frame (frame -1 of the
+// next), frames of the chunk's rate; the next chunk counts its own. After a block at R Hz the
+// overshoot is up to R / output rate frames, which at a very high R would skip a good part of
+// the next block if it were taken as frames of that block.
+void TakeChunkRate(VocResampler& resampler, double rate_hz) {
+  if (resampler.position_rate_hz > 0 && resampler.position_rate_hz != rate_hz) {
+    resampler.position = -1 + (resampler.position + 1) * rate_hz / resampler.position_rate_hz;
+  }
+  resampler.position_rate_hz = rate_hz;
+}
+
 }  // namespace
 
 void StartVocStream(VocStream& stream, std::span<const uint8_t> data, VocFormat output) {
@@ -109,6 +120,7 @@ std::size_t RenderVocStream(VocStream& stream, std::span<int16_t> out, VocMarker
     stream.chunk = DecodeVoc(stream.player, stream.chunk_samples);
     if (stream.chunk.marker != 0 && sink != nullptr) sink(sink_context, stream.chunk.marker);
     if (stream.chunk.frames > 0) {
+      TakeChunkRate(stream.resampler, stream.chunk.format.rate_hz);
       stream.chunk_waiting = true;
     } else {
       stream.chunk.format = previous;  // the tail keeps the pace of the sound before it

@@ -15,7 +15,9 @@
 struct VocResampler {
   uint8_t out_channels = 2;
   double out_rate_hz = 48000;
-  double position = 0;         // of the next output frame, in input frames of the current chunk
+  double position = 0;  // of the next output frame, in input frames of the current chunk
+  // The rate of the frames `position` counts: a chunk at another rate converts it first.
+  double position_rate_hz = 0;
   int16_t last_frame[2] = {};  // the frame before the current chunk, in output channels
 };
 
