@@ -1,5 +1,8 @@
 #include "platform/host/audio/AudioWavFile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -63,16 +66,31 @@ bool WavFile::Open(const std::string& path, AudioFormat format, std::string& err
 void WavFile::Append(std::span<const int16_t> samples) {
   if (file_ == nullptr || !error_.empty()) return;
   const uint64_t bytes = std::min<uint64_t>(samples.size_bytes(), kMaxDataBytes - data_bytes_);
-  if (std::fwrite(samples.data(), 1, bytes, file_) != bytes) error_ = WriteError(path_);
-  data_bytes_ += bytes;
+  const std::size_t written = std::fwrite(samples.data(), 1, bytes, file_);
+  data_bytes_ += written;
+  if (written != bytes) error_ = WriteError(path_);
+}
+
+// After a failed write the file holds less than was handed to stdio: the header counts the
+// whole frames that are there.
+uint64_t WavFile::DataBytesKept() {
+  const uint32_t frame_bytes = 2u * format_.channels;
+  struct stat entry {};
+  if (::fstat(::fileno(file_), &entry) != 0) return 0;
+  const auto in_file = static_cast<uint64_t>(std::max<off_t>(entry.st_size - kHeaderBytes, 0));
+  const uint64_t kept = std::min(data_bytes_, in_file);
+  return kept - kept % frame_bytes;
 }
 
 std::string WavFile::Close() {
   if (file_ == nullptr) return {};
+  if (std::fflush(file_) != 0 && error_.empty()) error_ = WriteError(path_);
   uint8_t header[kHeaderBytes];
-  BuildHeader(header, format_, static_cast<uint32_t>(data_bytes_));
-  if (error_.empty() && (std::fseek(file_, 0, SEEK_SET) != 0 ||
-                         std::fwrite(header, 1, kHeaderBytes, file_) != kHeaderBytes)) {
+  BuildHeader(header, format_, static_cast<uint32_t>(DataBytesKept()));
+  // The header is finished whatever went wrong before, so that a player reads what is there.
+  // It is written past stdio, whose buffer may still hold what a failed write left.
+  if (::pwrite(::fileno(file_), header, kHeaderBytes, 0) != static_cast<ssize_t>(kHeaderBytes) &&
+      error_.empty()) {
     error_ = WriteError(path_);
   }
   if (std::fclose(file_) != 0 && error_.empty()) error_ = WriteError(path_);

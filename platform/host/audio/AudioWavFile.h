@@ -18,10 +18,13 @@ class WavFile {
   // Creates (or replaces) the file; false with `error` when it cannot.
   bool Open(const std::string& path, AudioFormat format, std::string& error);
   void Append(std::span<const int16_t> samples);
-  // Completes the header. Returns the first write error met since Open, or "".
+  // Completes the header, also after a write failed. Returns the first write error met since
+  // Open, or "".
   std::string Close();
 
  private:
+  uint64_t DataBytesKept();
+
   std::FILE* file_ = nullptr;
   std::string path_;
   AudioFormat format_;
