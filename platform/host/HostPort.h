@@ -74,6 +74,10 @@ class HostPort {
   // Makes a running or the next WaitForEvents return soon. Safe from any thread.
   virtual void Wake() = 0;
 
+  // The title of the terminal or window, where the host has one: the machine tells there what
+  // the PC's screen has no place for (no sound, say), while the program runs.
+  virtual void SetTitle(std::string_view /*title*/) {}
+
   // The text the run-time console writes, as it writes it, for hosts that keep a log of it.
   virtual void ConsoleOutput(std::string_view /*text*/) {}
 

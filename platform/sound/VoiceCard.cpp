@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/dos/Dos.h"
@@ -29,20 +30,27 @@ struct VoiceFeed final : AudioSource {
   VocStream stream;
   StatusWord* status_word = nullptr;
   HostPort* host = nullptr;
+  int gain_percent = 100;  // the player's own volume, for every output
   std::atomic<bool> speaker_on{false};
   std::atomic<bool> break_requested{false};
+  std::atomic<bool> play_over{false};  // the machine's thread has not looked since it ended
 
   std::size_t PullFrames(std::span<int16_t> samples) override {
     if (break_requested.exchange(false)) BreakVocStream(stream);
     const std::size_t frames = RenderVocStream(stream, samples, &WriteMarker, this);
+    const auto heard = samples.first(frames * stream.resampler.out_channels);
     if (!speaker_on.load(std::memory_order_relaxed)) {
-      std::fill_n(samples.begin(), frames * stream.resampler.out_channels, int16_t{0});
+      std::fill(heard.begin(), heard.end(), int16_t{0});
+    } else if (gain_percent < 100) {
+      // Scaled towards 0, so that no sample grows past the full scale it had.
+      for (int16_t& sample : heard) sample = static_cast<int16_t>(sample * gain_percent / 100);
     }
     return frames;
   }
 
   void PlayHeard() override {
     if (status_word != nullptr) status_word->Store(0);
+    play_over = true;
     host->Wake();
   }
 
@@ -57,6 +65,8 @@ struct VoiceCardState {
   StatusWord* status_word = nullptr;
   std::unique_ptr<AudioOutput> output;
   VoiceFeed feed;
+  std::string trouble;         // the sound problem told last, until a play goes well again
+  bool play_troubled = false;  // the current or last play met a problem
 };
 
 VoiceCardState& Card() {
@@ -70,10 +80,30 @@ bool HoldsDriverImage(uint16_t driver_segment) {
   return std::equal(kSignature.begin(), kSignature.end(), block.begin() + kSignatureOffset);
 }
 
-void ReportProblems() {
+// A sound problem is told while it matters, without touching the PC's screen: in the title of
+// the terminal (or window) at once, and on standard error after the end. The title is the
+// program's own again once a play goes well.
+void TellTrouble(const std::string& problem) {
+  VoiceCardState& card = Card();
+  card.play_troubled = true;
+  if (problem == card.trouble) return;
+  card.trouble = problem;
+  Host().SetTitle("Quendrel: " + problem);
+  DeferStderrLine("quendrel: " + problem);
+}
+
+void TellProblems() {
   if (!Card().output) return;
   const std::string problem = Card().output->TakeProblem();
-  if (!problem.empty()) DeferStderrLine("quendrel: " + problem);
+  if (!problem.empty()) TellTrouble(problem);
+}
+
+void AfterPlay() {
+  VoiceCardState& card = Card();
+  TellProblems();
+  if (card.play_troubled || card.trouble.empty()) return;
+  card.trouble.clear();
+  Host().SetTitle("Quendrel");
 }
 
 uint16_t Initialise(uint16_t driver_segment) {
@@ -81,12 +111,13 @@ uint16_t Initialise(uint16_t driver_segment) {
   if (card.ready) return 0;
   if (!HoldsDriverImage(driver_segment)) return 1;
   std::string error;
-  card.output = OpenAudioOutput(Config().audio, MachineClock(), error);
+  card.output = OpenAudioOutput(Config().audio, Config().audio_device, MachineClock(), error);
   if (!card.output) {
-    DeferStderrLine("quendrel: no sound: " + error);
+    TellTrouble("no sound: " + error);
     return 1;
   }
   card.feed.host = &Host();
+  card.feed.gain_percent = std::min<int>(Config().volume_percent, 100);
   card.ready = true;
   return 0;
 }
@@ -100,14 +131,22 @@ void StartOutput(std::span<const uint8_t> voice_data) {
   card.feed.status_word = card.status_word;
   card.feed.break_requested = false;
   if (card.status_word != nullptr) card.status_word->Store(kStatusPlaying);
+  card.feed.play_over = false;
+  card.play_troubled = false;
   card.output->Play(card.feed, format);
-  ReportProblems();
+  // A play may end at once: no device opens, say.
+  if (card.feed.play_over.exchange(false))
+    AfterPlay();
+  else
+    TellProblems();
 }
 
 }  // namespace
 
 StatusWord::operator uint16_t() const {
   if (value_.load() != 0) PollMachine(PollFor::Sound);
+  // The first look after a play ended tells what went wrong with it, or that all went well.
+  if (Card().feed.play_over.exchange(false)) AfterPlay();
   return value_.load();
 }
 
@@ -117,14 +156,17 @@ void StopVoiceCard() {
   VoiceCardState& card = Card();
   if (card.output) {
     card.output->Stop();
-    ReportProblems();
+    TellProblems();
     card.output.reset();
   }
   card.ready = false;
   card.status_word = nullptr;
+  card.trouble.clear();
+  card.play_troubled = false;
   card.feed.status_word = nullptr;
   card.feed.speaker_on = false;
   card.feed.break_requested = false;
+  card.feed.play_over = false;
 }
 
 void CallVoiceDriver(uint16_t driver_segment, DriverCall& call) {

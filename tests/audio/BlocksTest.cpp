@@ -123,6 +123,20 @@ TEST(Blocks, RateChangeIsResampledToTheFirstSoundsRate) {
   EXPECT_EQ(wav.samples, expected);
 }
 
+// A type 9 block may say any rate up to 4.29 GHz: no output renders faster than 192 kHz, and
+// the block after a very fast one is heard from its first sample, the resampler's step past the
+// fast block being time, not frames of the block after it.
+TEST(Blocks, BlockAfterAGigahertzBlockIsHeardWhole) {
+  const Bytes slow = SineU8(10000, 0.001);
+  TempDir dir;
+  const Wav wav = PlayToWav(VocFile({NewSoundBlock(1'000'000'000, 8, 1, 0, SineU8(3000, 0.01)),
+                                     NewSoundBlock(192000, 8, 1, 0, slow), EndBlock()}),
+                            dir.path / "heard.wav");
+  EXPECT_EQ(wav.rate_hz, 192000u);
+  EXPECT_GE(wav.samples.size(), slow.size()) << "the start of the second block was lost";
+  EXPECT_LE(wav.samples.size(), slow.size() + 2);
+}
+
 TEST(Blocks, StereoBlocksKeepTheirChannels) {
   const Bytes left = SineU8(200, 0.01), right = SineU8(200, 0.03, 50);
   Bytes interleaved;

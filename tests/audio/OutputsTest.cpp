@@ -1,9 +1,11 @@
 // The driver's functions and its outputs: initialisation and its failures, the status word's
 // timing against the clock, the WAV files' names, and SDL's device path (its disk driver).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -49,6 +51,58 @@ TEST(WavOutput, EveryPlayIsAFileOfItsOwn) {
   EXPECT_EQ(two.channels, 2u);
   EXPECT_EQ(two.samples.size(), 400u);
   EXPECT_EQ(three.samples, one.samples);
+}
+
+TEST(WavOutput, APathThatIsNoFileIsRefusedAtTheStart) {
+  TempDir dir;
+  for (const auto& [path, why] :
+       {std::pair<std::string, std::string>{"/dev/null", "not a regular file"},
+        {dir.path.string(), "is a directory"}}) {
+    DriverSession session("wav:" + path);
+    EXPECT_EQ(session.init_result, 1) << path;
+    ASSERT_EQ(session.DeferredLines().size(), 1u) << path;
+    EXPECT_NE(session.DeferredLines()[0].find(why), std::string::npos)
+        << session.DeferredLines()[0];
+  }
+}
+
+uint32_t LittleEndianAt(const Bytes& bytes, std::size_t at) {
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+         static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+// A file size limit makes the writes fail part way through, as a full disk does.
+TEST(WavOutput, AFailedWriteStillLeavesAFinishedHeader) {
+  TempDir dir;
+  const fs::path path = dir.path / "cut.wav";
+  const Bytes tone = OneSecondTone();  // 20,000 bytes of samples
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit limited = saved;
+  limited.rlim_cur = 10'000;
+  const auto saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &limited);
+  std::vector<std::string> told;
+  {
+    DriverSession session("wav:" + path.string());
+    session.Start(VoiceData(tone));
+    EXPECT_TRUE(session.WaitUntilSilent(5000));
+    EXPECT_EQ(static_cast<uint16_t>(session.status), 0);  // the program's look after the play
+    told = session.DeferredLines();
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, saved_handler);
+
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], "quendrel: cannot write " + path.string() + ": File too large");
+  const Bytes file = ReadFile(path);
+  ASSERT_GT(file.size(), 44u);
+  EXPECT_EQ(LittleEndianAt(file, 4), file.size() - 8) << "the RIFF size";
+  EXPECT_EQ(LittleEndianAt(file, 40), file.size() - 44) << "the data size";
+  const Wav heard = ReadWav(path);
+  const Wav whole = PlayToWav(tone, dir.path / "whole.wav");
+  ASSERT_LT(heard.samples.size(), whole.samples.size());
+  EXPECT_TRUE(std::equal(heard.samples.begin(), heard.samples.end(), whole.samples.begin()));
 }
 
 TEST(NullOutput, StatusFollowsTheVirtualClock) {

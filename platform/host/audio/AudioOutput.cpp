@@ -1,5 +1,6 @@
 #include "platform/host/audio/AudioOutput.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,21 +8,29 @@
 
 namespace {
 
-// A WAV path is refused at once when its directory cannot take files, rather than at the first
-// play.
-bool CanCreateIn(const std::string& path, std::string& error) {
+// A WAV path is refused at once, rather than at the first play, when its directory cannot take
+// files, or when it names something other than a file: later plays go beside it with a number
+// added ("/dev/null-2"), which only makes sense for a file.
+bool CanWriteWavAt(const std::string& path, std::string& error) {
+  struct stat entry {};
+  if (::stat(path.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode)) {
+    error = "cannot write " + path + ": " +
+            (S_ISDIR(entry.st_mode) ? "it is a directory" : "it is not a regular file");
+    return false;
+  }
   const std::size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  if (access(directory.c_str(), W_OK | X_OK) == 0) return true;
+  if (::access(directory.c_str(), W_OK | X_OK) == 0) return true;
   error = "cannot write " + path + ": " + std::strerror(errno);
   return false;
 }
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> OpenAudioOutput(std::string_view choice, Clock& clock,
+std::unique_ptr<AudioOutput> OpenAudioOutput(std::string_view choice,
+                                             const std::string& device_name, Clock& clock,
                                              std::string& error) {
-  if (choice == "sdl") return OpenSdlAudioOutput(error);
+  if (choice == "sdl") return OpenSdlAudioOutput(device_name, error);
   if (choice == "null") return OpenPacedAudioOutput(clock, "");
   if (choice.starts_with("wav:")) {
     const std::string path(choice.substr(4));
@@ -29,7 +38,7 @@ std::unique_ptr<AudioOutput> OpenAudioOutput(std::string_view choice, Clock& clo
       error = "wav: needs a file name";
       return nullptr;
     }
-    if (!CanCreateIn(path, error)) return nullptr;
+    if (!CanWriteWavAt(path, error)) return nullptr;
     return OpenPacedAudioOutput(clock, path);
   }
   error = "unknown audio output \"" + std::string(choice) + "\"";

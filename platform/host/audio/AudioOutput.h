@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host/Clock.h"
 
@@ -43,15 +44,27 @@ class AudioOutput {
   virtual void Play(AudioSource& source, AudioFormat format) = 0;
   // Ends the running play at once; its source hears nothing more, PlayHeard included.
   virtual void Stop() = 0;
-  // A problem met since the last call (a WAV file that could not be written), or "".
+  // A problem met since the last call (a WAV file that could not be written, the device lost
+  // during a play), or "". One sentence, the most important words first.
   virtual std::string TakeProblem() = 0;
 };
 
-// `choice` is "sdl", "null" or "wav:PATH". On failure returns null with `error` saying why in
-// a few words (SDL's own message for the device).
-std::unique_ptr<AudioOutput> OpenAudioOutput(std::string_view choice, Clock& clock,
+// No output renders faster than this: a play whose first sound is faster (a type 9 block may
+// say 4.29 GHz) is resampled down to it, as the device output resamples every play to its own.
+inline constexpr double kMaxOutputRateHz = 192000;
+
+// `choice` is "sdl", "null" or "wav:PATH"; `device_name` is the SDL output device to use
+// (empty: the system's default). On failure returns null with `error` saying why, for the
+// device every audio system tried and the ways out.
+std::unique_ptr<AudioOutput> OpenAudioOutput(std::string_view choice,
+                                             const std::string& device_name, Clock& clock,
                                              std::string& error);
 
 // The device output alone, for tests and benchmarks that measure it.
-std::unique_ptr<AudioOutput> OpenSdlAudioOutput(std::string& error);
+std::unique_ptr<AudioOutput> OpenSdlAudioOutput(const std::string& device_name, std::string& error);
 std::unique_ptr<AudioOutput> OpenPacedAudioOutput(Clock& clock, std::string wav_path);
+
+// SDL's output devices by name, as `device_name` takes them, on the audio system a play would
+// use; empty with `error` saying why when there is none. Not while a machine's device output
+// is open.
+std::vector<std::string> ListAudioDevices(std::string& error);

@@ -1,6 +1,11 @@
 // The outputs without a device: frames are taken at the play's rate against the clock, as a
 // device would take them, so that a play lasts as long as it would be heard. On the real clock
 // a pacing thread takes them; on a virtual clock the clock's listener does, synchronously.
+//
+// Like a device, the pacing thread never catches up more than a moment of sound at once: a
+// process that was stopped, or starved of CPU, resumes the play where it was, later, instead of
+// rendering everything that fell due meanwhile with the lock held.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -19,6 +24,7 @@ constexpr uint64_t kTickMicros = 5000;
 // Frames are handed over this far ahead of the clock, as into a device's buffer.
 constexpr uint64_t kAheadMicros = 10000;
 constexpr std::size_t kScratchFrames = 1024;
+constexpr uint64_t kMaxLagMicros = 100'000;
 
 struct PacedPlay {
   std::mutex mutex;
@@ -51,8 +57,7 @@ struct PacedPlay {
       frames_pulled += got;
       if (got < wanted) {
         source_ended = true;
-        end_micros = start_micros + static_cast<uint64_t>(std::ceil(
-                                        static_cast<double>(frames_pulled) * 1e6 / format.rate_hz));
+        end_micros = start_micros + MicrosOf(frames_pulled);
       }
     }
   }
@@ -62,9 +67,21 @@ struct PacedPlay {
     if (!error.empty() && problem.empty()) problem = error;
   }
 
-  // Call with the mutex held.
-  void Advance(uint64_t now_micros, uint64_t ahead_micros) {
+  uint64_t MicrosOf(uint64_t frames) const {
+    return static_cast<uint64_t>(std::ceil(static_cast<double>(frames) * 1e6 / format.rate_hz));
+  }
+
+  // The play is moved later so that no more than `max_lag_micros` of it falls due at once.
+  void LagAtMost(uint64_t now_micros, uint64_t max_lag_micros) {
+    if (now_micros < start_micros + MicrosOf(frames_pulled) + max_lag_micros) return;
+    start_micros = now_micros - MicrosOf(frames_pulled);
+  }
+
+  // Call with the mutex held. A `max_lag_micros` of 0 pulls whatever fell due: a virtual clock
+  // jumps, and the sound must keep up with it.
+  void Advance(uint64_t now_micros, uint64_t ahead_micros, uint64_t max_lag_micros) {
     if (source == nullptr) return;
+    if (max_lag_micros > 0 && !source_ended) LagAtMost(now_micros, max_lag_micros);
     PullUntil(FramesBy(now_micros + ahead_micros));
     if (source_ended && now_micros >= end_micros) {
       CloseWav();
@@ -83,7 +100,7 @@ class PacedAudioOutput final : public AudioOutput {
       static_cast<VirtualClock&>(clock).AddListener([weak](uint64_t, uint64_t to_micros) {
         if (auto play = weak.lock()) {
           std::lock_guard lock(play->mutex);
-          play->Advance(to_micros, 0);
+          play->Advance(to_micros, 0, 0);
         }
       });
     } else {
@@ -104,6 +121,7 @@ class PacedAudioOutput final : public AudioOutput {
 
   AudioFormat FormatFor(AudioFormat play) const override {
     play.channels = play.channels == 2 ? 2 : 1;
+    play.rate_hz = std::min(play.rate_hz, kMaxOutputRateHz);
     return play;
   }
 
@@ -154,7 +172,7 @@ class PacedAudioOutput final : public AudioOutput {
         continue;
       }
       const uint64_t now = clock_.NowMicros();
-      play.Advance(now, kAheadMicros);
+      play.Advance(now, kAheadMicros, kMaxLagMicros);
       if (play.source == nullptr) continue;
       const uint64_t next = play.source_ended ? play.end_micros : now + kTickMicros;
       play.changed.wait_for(lock, std::chrono::microseconds(next > now ? next - now : 0));

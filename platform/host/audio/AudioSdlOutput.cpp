@@ -1,121 +1,331 @@
-// The machine's audio device through SDL's audio subsystem (no video). The device is opened
-// once and runs from then on, silent between plays, so that a play starts at the next device
-// callback instead of waiting for a device to open.
+// The machine's audio device through SDL's audio subsystem (no video).
+//
+// The device is open only while a play runs. SDL 2's pause does not stop the stream: its audio
+// thread goes on writing silence, so a device left open keeps the sound server and Quendrel busy
+// all the time, and a play started on it waits behind the silence already queued. A play opens
+// the device afresh instead (about 2 ms through PulseAudio), so that its first sample is the
+// first the server gets, and the device is closed once the play has been heard.
+//
+// SDL's calls block for as long as the sound server does not answer (one stopped with SIGSTOP
+// blocks them for good), so they are made on a thread of the output's own, and the machine's
+// thread never waits for that thread longer than a bounded time. While a play runs the device
+// thread watches it: when SDL reports the device gone, or the device stops asking for frames,
+// the play ends at once, the loss is told, and the next play starts SDL's audio afresh.
 #include <SDL.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "platform/host/audio/AudioOutput.h"
+#include "platform/host/audio/AudioSdlSystems.h"
 #include "platform/host/audio/AudioThreads.h"
 
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 
-// About 43 ms at 48 kHz. Measured through PulseAudio: 1024 frames started a play in 4-24 ms but
-// underran on a busy machine and woke the sound threads twice as often (0.29 s of CPU for a
-// 30 s play against SoX's 0.23 s); 2048 start it in a steady 21 ms with no underrun and 0.17 s.
-constexpr int kBufferFrames = 2048;
+// About 21 ms at 48 kHz: the sound server holds one period, the callback fills the next.
+constexpr Uint16 kPeriodFrames = 1024;
+constexpr milliseconds kStartPatience{3000};  // for SDL's audio to start, at the machine's start
+constexpr milliseconds kOpenPatience{1000};   // for the device to open when a play starts
+// A device that asks for no frames for this long during a play has been lost: normally it asks
+// every period.
+constexpr milliseconds kSilentDeviceLimit{500};
+constexpr milliseconds kEndPatience{1000};  // for the device thread when the output goes
+
+// What the machine's thread, the device thread and SDL's audio thread (the callback) share,
+// under `mutex`. The device thread owns a reference of its own, so that one still stuck in SDL
+// when the output goes away finds this record where it was.
+struct SdlDevice {
+  explicit SdlDevice(std::string name) : device_name(std::move(name)) {}
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  const std::string device_name;  // empty: the system's default
+
+  enum class Start { Pending, Done, Failed } start = Start::Pending;
+  std::string start_error;
+  std::string system;      // SDL's audio system that started
+  SDL_AudioSpec format{};  // what the callback is given, for every device opened
+  SteadyClock::duration latency{};
+
+  // The play the callback pulls. Play sets it; Stop, PlayHeard and a lost device clear it.
+  AudioSource* source = nullptr;
+  uint64_t plays_asked = 0;
+  uint64_t plays_served = 0;  // the latest play the device was opened for, or failed to open
+  bool source_ended = false;
+  SteadyClock::time_point heard_at;
+  SteadyClock::time_point last_fill;
+
+  SDL_AudioDeviceID device = 0;       // open; 0 while none is, and from the start of a close
+  SDL_AudioDeviceID fill_device = 0;  // the callback's device, until its close has ended
+  bool restart = false;               // SDL's audio starts afresh before the next open
+  bool in_sdl = false;                // the device thread is inside an SDL call
+  SteadyClock::time_point in_sdl_since;
+  bool quit = false;
+  bool finished = false;  // the device thread has ended
+  std::string problem;    // for TakeProblem
+};
+
+using Lock = std::unique_lock<std::mutex>;
+
+SteadyClock::duration FramesToDuration(const SdlDevice& d, std::size_t frames) {
+  return std::chrono::duration_cast<SteadyClock::duration>(
+      std::chrono::duration<double>(static_cast<double>(frames) / d.format.freq));
+}
+
+void Tell(SdlDevice& d, std::string problem) {
+  if (d.problem.empty()) d.problem = std::move(problem);
+}
+
+void EndPlay(SdlDevice& d) {
+  if (d.source != nullptr) std::exchange(d.source, nullptr)->PlayHeard();
+  d.changed.notify_all();
+}
+
+void LoseDevice(SdlDevice& d, const std::string& what) {
+  Tell(d, "sound: the audio device " + what + " (" + d.system + "); the next play opens it again");
+  d.restart = true;
+  EndPlay(d);
+}
+
+// On SDL's audio thread, with SDL's lock of the device held.
+void FillFrames(SdlDevice& d, int16_t* samples, std::size_t sample_count) {
+  const auto now = SteadyClock::now();
+  d.last_fill = now;
+  if (d.restart) {  // lost: the device thread is about to close it
+    std::memset(samples, 0, sample_count * sizeof(int16_t));
+    return;
+  }
+  // A device SDL has given up on is still called, into a buffer of its own, at the pace of
+  // the sound: the play would go on unheard.
+  if (d.source != nullptr && SDL_GetAudioDeviceStatus(d.fill_device) == SDL_AUDIO_STOPPED) {
+    LoseDevice(d, "was lost during a play");
+  }
+  const std::size_t frames = sample_count / d.format.channels;
+  std::size_t got = 0;
+  if (d.source != nullptr && !d.source_ended) {
+    got = d.source->PullFrames({samples, frames * d.format.channels});
+    if (got < frames) {
+      d.source_ended = true;
+      d.heard_at = now + d.latency + FramesToDuration(d, got);
+    }
+  }
+  std::memset(samples + got * d.format.channels, 0,
+              (sample_count - got * d.format.channels) * sizeof(int16_t));
+  if (d.source != nullptr && d.source_ended && now >= d.heard_at) EndPlay(d);
+}
+
+void SDLCALL Fill(void* device, Uint8* stream, int length_bytes) {
+  SdlDevice& d = *static_cast<SdlDevice*>(device);
+  const std::lock_guard lock(d.mutex);
+  FillFrames(d, reinterpret_cast<int16_t*>(stream), static_cast<std::size_t>(length_bytes) / 2);
+}
+
+// Runs `call` with the record unlocked: SDL may block, and its audio thread needs the lock.
+template <typename Call>
+void CallSdl(SdlDevice& d, Lock& lock, Call call) {
+  d.in_sdl = true;
+  d.in_sdl_since = SteadyClock::now();
+  lock.unlock();
+  call();
+  lock.lock();
+  d.in_sdl = false;
+}
+
+void StartAudio(SdlDevice& d, Lock& lock) {
+  SDL_AudioSpec format{};
+  format.freq = 48000;
+  format.format = AUDIO_S16SYS;
+  format.channels = 2;
+  std::string error;
+  bool started = false;
+  CallSdl(d, lock, [&] { started = StartSdlAudio(d.device_name, format, error); });
+  if (started) {
+    d.format = format;
+    d.format.samples = kPeriodFrames;
+    d.format.callback = &Fill;
+    d.format.userdata = &d;
+    // SDL does not tell the device's latency; the period the server holds is what it lets us
+    // know.
+    d.latency = FramesToDuration(d, kPeriodFrames);
+    d.system = SDL_GetCurrentAudioDriver();
+    d.start = SdlDevice::Start::Done;
+  } else {
+    d.start_error = error;
+    d.start = SdlDevice::Start::Failed;
+  }
+  d.changed.notify_all();
+}
+
+// Every device opened takes the format of the first, so that a play set up for it stays right
+// even when SDL's audio started afresh on another device: SDL converts where need be.
+void OpenDevice(SdlDevice& d, Lock& lock) {
+  const uint64_t play = d.plays_asked;
+  const bool restart = std::exchange(d.restart, false);
+  SDL_AudioSpec wanted = d.format;
+  std::string error;
+  SDL_AudioDeviceID id = 0;
+  CallSdl(d, lock, [&] {
+    if (restart) {
+      StopSdlAudio();
+      SDL_AudioSpec trial = wanted;
+      if (!StartSdlAudio(d.device_name, trial, error)) return;
+    }
+    const char* name = d.device_name.empty() ? nullptr : d.device_name.c_str();
+    id = SDL_OpenAudioDevice(name, 0, &wanted, nullptr, 0);
+    if (id == 0)
+      error = "the audio device does not open (" + d.system + ": " + SDL_GetError() + ")";
+  });
+  d.plays_served = play;
+  if (id == 0) {
+    Tell(d, "no sound: " + error);
+    d.restart = true;
+    if (d.plays_asked == play) EndPlay(d);
+    return;
+  }
+  d.device = d.fill_device = id;
+  d.last_fill = SteadyClock::now();
+  d.changed.notify_all();
+  CallSdl(d, lock, [id] { SDL_PauseAudioDevice(id, 0); });
+}
+
+void CloseDevice(SdlDevice& d, Lock& lock) {
+  const SDL_AudioDeviceID id = std::exchange(d.device, 0);
+  CallSdl(d, lock, [id] { SDL_CloseAudioDevice(id); });
+  d.fill_device = 0;
+  d.changed.notify_all();
+}
+
+void WatchPlay(SdlDevice& d, Lock& lock) {
+  const auto deadline = d.last_fill + kSilentDeviceLimit;
+  if (SteadyClock::now() >= deadline) {
+    LoseDevice(d, "stopped taking sound");
+    return;
+  }
+  d.changed.wait_until(lock, deadline);
+}
+
+// The device thread: opens the device for a play, watches it, closes it after; waits for the
+// next play without waking.
+void RunDevice(std::shared_ptr<SdlDevice> shared) {
+  SdlDevice& d = *shared;
+  Lock lock(d.mutex);
+  StartAudio(d, lock);
+  while (d.start == SdlDevice::Start::Done && !(d.quit && d.device == 0)) {
+    if (d.device != 0 && (d.source == nullptr || d.quit || d.restart)) {
+      CloseDevice(d, lock);
+    } else if (d.device == 0 && d.source != nullptr && d.plays_served < d.plays_asked) {
+      OpenDevice(d, lock);
+    } else if (d.device != 0) {
+      WatchPlay(d, lock);
+    } else {
+      d.changed.wait(lock);
+    }
+  }
+  if (d.start == SdlDevice::Start::Done) CallSdl(d, lock, [] { StopSdlAudio(); });
+  d.finished = true;
+  d.changed.notify_all();
+}
 
 class SdlAudioOutput final : public AudioOutput {
  public:
+  explicit SdlAudioOutput(std::string device_name)
+      : shared_(std::make_shared<SdlDevice>(std::move(device_name))) {}
+
   bool Open(std::string& error) {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the terminal host owns SIGINT and SIGTERM
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Quendrel");
-    AsyncSignalsBlocked blocked;  // for SDL's and the sound server's threads
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      error = SDL_GetError();
+    {
+      AsyncSignalsBlocked blocked;  // for this thread, SDL's and the sound server's
+      thread_ = std::thread(RunDevice, shared_);
+    }
+    SdlDevice& d = *shared_;
+    Lock lock(d.mutex);
+    if (!d.changed.wait_for(lock, kStartPatience,
+                            [&] { return d.start != SdlDevice::Start::Pending; })) {
+      error =
+          "the audio system does not answer (SDL's audio did not start within 3 s); run with "
+          "--audio null for no sound, or choose the audio system with SDL_AUDIODRIVER";
       return false;
     }
-    SDL_AudioSpec wanted{};
-    wanted.freq = 48000;
-    wanted.format = AUDIO_S16SYS;
-    wanted.channels = 2;
-    wanted.samples = kBufferFrames;
-    wanted.callback = &SdlAudioOutput::Fill;
-    wanted.userdata = this;
-    SDL_AudioSpec obtained{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (device_ == 0) {
-      error = SDL_GetError();
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      return false;
-    }
-    format_ = {static_cast<double>(obtained.freq), obtained.channels};
-    // SDL does not tell the device's latency; the buffer queued ahead of the one being filled
-    // is the part it does let us know.
-    latency_ = FramesToDuration(obtained.samples);
-    SDL_PauseAudioDevice(device_, 0);
-    return true;
+    if (d.start == SdlDevice::Start::Failed) error = d.start_error;
+    return d.start == SdlDevice::Start::Done;
   }
 
   ~SdlAudioOutput() override {
-    if (device_ == 0) return;
-    SDL_CloseAudioDevice(device_);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SdlDevice& d = *shared_;
+    Lock lock(d.mutex);
+    d.source = nullptr;
+    d.quit = true;
+    d.changed.notify_all();
+    // A start that never answered is stuck for good.
+    const bool ended = d.start != SdlDevice::Start::Pending &&
+                       d.changed.wait_for(lock, kEndPatience, [&] { return d.finished; });
+    lock.unlock();
+    // A thread stuck in SDL keeps its record; the process may end without it.
+    if (ended)
+      thread_.join();
+    else
+      thread_.detach();
   }
 
-  AudioFormat FormatFor(AudioFormat) const override { return format_; }
+  AudioFormat FormatFor(AudioFormat) const override {
+    return {static_cast<double>(shared_->format.freq), shared_->format.channels};
+  }
 
   void Play(AudioSource& source, AudioFormat) override {
-    SDL_LockAudioDevice(device_);
-    source_ = &source;
-    source_ended_ = false;
-    SDL_UnlockAudioDevice(device_);
+    SdlDevice& d = *shared_;
+    Lock lock(d.mutex);
+    d.source = nullptr;
+    if (d.in_sdl && SteadyClock::now() - d.in_sdl_since > kOpenPatience) {
+      NotAnswering(d, source);
+      return;
+    }
+    const uint64_t play = ++d.plays_asked;
+    d.source = &source;
+    d.source_ended = false;
+    d.last_fill = SteadyClock::now();
+    d.changed.notify_all();
+    if (!d.changed.wait_for(lock, kOpenPatience, [&] {
+          return d.source == nullptr || (d.device != 0 && !d.restart) || d.plays_served >= play;
+        })) {
+      d.source = nullptr;
+      NotAnswering(d, source);
+    }
   }
 
   void Stop() override {
-    SDL_LockAudioDevice(device_);
-    source_ = nullptr;
-    SDL_UnlockAudioDevice(device_);
+    SdlDevice& d = *shared_;
+    const std::lock_guard lock(d.mutex);
+    d.source = nullptr;
+    d.changed.notify_all();
   }
 
-  std::string TakeProblem() override { return {}; }
+  std::string TakeProblem() override {
+    const std::lock_guard lock(shared_->mutex);
+    return std::exchange(shared_->problem, {});
+  }
 
  private:
-  SteadyClock::duration FramesToDuration(std::size_t frames) const {
-    return std::chrono::duration_cast<SteadyClock::duration>(
-        std::chrono::duration<double>(static_cast<double>(frames) / format_.rate_hz));
+  static void NotAnswering(SdlDevice& d, AudioSource& source) {
+    Tell(d, "no sound: the audio device does not answer (" + d.system +
+                "); the play ends, and the next one tries again");
+    source.PlayHeard();
   }
 
-  // On SDL's audio thread, with the device locked.
-  static void SDLCALL Fill(void* self, Uint8* stream, int length_bytes) {
-    static_cast<SdlAudioOutput*>(self)->FillFrames(reinterpret_cast<int16_t*>(stream),
-                                                   static_cast<std::size_t>(length_bytes) / 2);
-  }
-
-  void FillFrames(int16_t* samples, std::size_t sample_count) {
-    const auto now = SteadyClock::now();
-    const std::size_t frames = sample_count / format_.channels;
-    std::size_t got = 0;
-    if (source_ != nullptr && !source_ended_) {
-      got = source_->PullFrames({samples, frames * format_.channels});
-      if (got < frames) {
-        source_ended_ = true;
-        heard_at_ = now + latency_ + FramesToDuration(got);
-      }
-    }
-    std::memset(samples + got * format_.channels, 0,
-                (sample_count - got * format_.channels) * sizeof(int16_t));
-    if (source_ != nullptr && source_ended_ && now >= heard_at_) {
-      std::exchange(source_, nullptr)->PlayHeard();
-    }
-  }
-
-  SDL_AudioDeviceID device_ = 0;
-  AudioFormat format_;
-  SteadyClock::duration latency_{};
-  AudioSource* source_ = nullptr;
-  bool source_ended_ = false;
-  SteadyClock::time_point heard_at_;
+  std::shared_ptr<SdlDevice> shared_;
+  std::thread thread_;
 };
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> OpenSdlAudioOutput(std::string& error) {
-  auto output = std::make_unique<SdlAudioOutput>();
+std::unique_ptr<AudioOutput> OpenSdlAudioOutput(const std::string& device_name,
+                                                std::string& error) {
+  auto output = std::make_unique<SdlAudioOutput>(device_name);
   if (!output->Open(error)) return nullptr;
   return output;
 }

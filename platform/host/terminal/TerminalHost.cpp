@@ -47,6 +47,7 @@ int g_terminal_in = -1;
 int g_terminal_out = -1;
 termios g_saved_modes{};
 std::atomic<bool> g_full_screen{false};
+std::atomic<bool> g_title_saved{false};  // the user's title is on the terminal's title stack
 int g_saved_stderr = -1;  // the user's standard error while it points at /dev/null
 
 void WriteAll(int fd, const char* bytes, std::size_t count) {
@@ -81,6 +82,12 @@ void RestoreStandardError() {
   g_saved_stderr = -1;
 }
 
+// Async-signal-safe, like LeaveFullScreen. Terminals without a title stack ignore it.
+void RestoreTitle() {
+  constexpr char kPopTitle[] = "\x1b[23;2t";
+  if (g_title_saved.exchange(false)) WriteAll(g_terminal_out, kPopTitle, sizeof kPopTitle - 1);
+}
+
 // Async-signal-safe: only write(), tcsetattr(), dup2() and close() on data prepared in advance.
 void LeaveFullScreen() {
   if (!g_full_screen.exchange(false)) return;
@@ -100,6 +107,7 @@ void ForwardSignal(int signal_number) {
 // raise ends the process with the default action: a core dump where one is due.
 void RestoreAndDie(int signal_number) {
   LeaveFullScreen();
+  RestoreTitle();
   ::raise(signal_number);
 }
 
@@ -431,11 +439,23 @@ void TerminalHost::Wake() {
   [[maybe_unused]] const ssize_t ignored = ::write(g_wake_write, &byte, 1);
 }
 
+void TerminalHost::SetTitle(std::string_view title) {
+  if (session_->closed) return;
+  std::string bytes = g_title_saved.exchange(true) ? "" : "\x1b[22;2t";
+  bytes += "\x1b]2;";
+  for (const char c : title) {
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) bytes += c;  // no escape ends early
+  }
+  bytes += '\a';
+  session_->Write(bytes);
+}
+
 void TerminalHost::Restore() {
   session_->closed = true;
   session_->frame_pending = false;
   if (g_full_screen) session_->bytes_written += sizeof kLeaveFullScreen - 1;
   LeaveFullScreen();
+  RestoreTitle();
   RestoreStandardError();
 }
 

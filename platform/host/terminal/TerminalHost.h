@@ -27,6 +27,8 @@ class TerminalHost final : public HostPort {
                      std::vector<HostEvent>& out) override;
   void Present(const TextFrame& frame) override;
   void Wake() override;
+  // The user's own title is saved on the terminal's title stack first, and put back by Restore.
+  void SetTitle(std::string_view title) override;
 
   // Terminal modes as they were before Open, cursor visible in its default shape, mouse and
   // paste reporting off, the normal screen buffer. Safe to call any number of times.
