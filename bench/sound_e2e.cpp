@@ -139,10 +139,11 @@ class CpuMeter {
 };
 
 // Reads what the program writes (so that it never blocks on a full terminal) for `duration`.
+// The wait ends when the time is up, not at the first output after it: the program writes a
+// frame every 50 ms tick, and a key sent right after one would always wait a whole tick.
 void KeepReading(PtyTerminal& pty, Steady::duration duration) {
-  const auto until = Steady::now() + duration;
-  pty.WaitFor([until](const VtermScreen&) { return Steady::now() >= until; },
-              std::chrono::duration_cast<milliseconds>(duration) + seconds(1));
+  pty.WaitFor([](const VtermScreen&) { return false; },
+              std::chrono::duration_cast<milliseconds>(duration));
 }
 
 struct Floor {

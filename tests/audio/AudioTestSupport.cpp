@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -80,6 +81,24 @@ Bytes ReadFile(const fs::path& path) {
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
+ScopedEnvironment::ScopedEnvironment(
+    std::initializer_list<std::pair<const char*, std::string>> values) {
+  for (const auto& [name, value] : values) {
+    const char* old = std::getenv(name);
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name, value.c_str(), 1);
+  }
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+  for (const auto& [name, value] : saved_) {
+    if (value)
+      setenv(name, value->c_str(), 1);
+    else
+      unsetenv(name);
+  }
+}
+
 bool RunCommand(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 bool HaveTool(const std::string& name) {
@@ -130,9 +149,20 @@ GuardedBytes::GuardedBytes(const Bytes& bytes) : size_(bytes.size()) {
 
 GuardedBytes::~GuardedBytes() { munmap(mapping_, mapping_size_); }
 
-DriverSession::DriverSession(const std::string& audio, bool real_time) {
+namespace {
+
+MachineConfig ConfigWithAudio(const std::string& audio) {
   MachineConfig config = TestMachine::DefaultConfig();
   config.audio = audio;
+  return config;
+}
+
+}  // namespace
+
+DriverSession::DriverSession(const std::string& audio, bool real_time)
+    : DriverSession(ConfigWithAudio(audio), real_time) {}
+
+DriverSession::DriverSession(const MachineConfig& config, bool real_time) {
   machine = std::make_unique<TestMachine>(config, real_time);
   Registers regs;
   regs.SetAH(0x48);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,6 +29,18 @@ Bytes ReadFile(const fs::path& path);
 // Runs a shell command; true when it exits 0.
 bool RunCommand(const std::string& command);
 bool HaveTool(const std::string& name);
+
+// Environment variables for one test (SDL's, the sound server's), put back afterwards.
+class ScopedEnvironment {
+ public:
+  explicit ScopedEnvironment(std::initializer_list<std::pair<const char*, std::string>> values);
+  ~ScopedEnvironment();
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
 
 struct Wav {
   uint32_t rate_hz = 0;
@@ -60,12 +73,16 @@ class GuardedBytes {
 // (functions 3, 5 and 4). The status word is this record's own.
 struct DriverSession {
   explicit DriverSession(const std::string& audio, bool real_time = false);
+  DriverSession(const MachineConfig& config, bool real_time);
   uint16_t Call(uint16_t function, uint16_t ax = 0);
   // Function 6 with the data of a whole file after its 26-byte header.
   void Start(std::span<const uint8_t> voice_data);
   // Lets the machine run until the status word is 0; false when `limit_ms` passed first.
   bool WaitUntilSilent(uint64_t limit_ms, std::vector<uint16_t>* status_seen = nullptr);
   std::vector<std::string> DeferredLines() const;
+  // Reads the status word as the program does: its first look after a play ended tells what
+  // went wrong with it.
+  uint16_t ProgramReadsStatus() const { return status; }
 
   StatusWord status;
   std::unique_ptr<TestMachine> machine;

@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "AudioTestSupport.h"
 #include "platform/bios/Registers.h"
 #include "platform/dos/Dos.h"
+#include "platform/host/audio/AudioOutput.h"
 #include "platform/host/audio/AudioWavFile.h"
 #include "platform/sound/VoiceCard.h"
 
@@ -87,7 +90,7 @@ TEST(WavOutput, AFailedWriteStillLeavesAFinishedHeader) {
     DriverSession session("wav:" + path.string());
     session.Start(VoiceData(tone));
     EXPECT_TRUE(session.WaitUntilSilent(5000));
-    EXPECT_EQ(static_cast<uint16_t>(session.status), 0);  // the program's look after the play
+    EXPECT_EQ(session.ProgramReadsStatus(), 0);
     told = session.DeferredLines();
   }
   setrlimit(RLIMIT_FSIZE, &saved);
@@ -126,6 +129,21 @@ TEST(NullOutput, RealTimePlayLastsAsLongAsItsSound) {
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(295)) << "the sound cannot end before it is heard";
   EXPECT_LT(took, std::chrono::milliseconds(1500));
+}
+
+// A first block at 4.29 GHz once made the pacing thread render without bound while it held
+// the lock that stopping the play waits for.
+TEST(NullOutput, AGigahertzPlayStopsAtOnce) {
+  const Bytes file = VocFile({NewSoundBlock(4'294'967'295u, 8, 1, 0, SineU8(1000, 0.01)),
+                              SoundBlock(k10kHz, 0, SineU8(20000, 0.044)), EndBlock()});
+  auto session = std::make_unique<DriverSession>("null", /*real_time=*/true);
+  session->Start(VoiceData(file));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_NE(session->status.Peek(), 0) << "two seconds of sound ended early";
+  const auto stop = std::chrono::steady_clock::now();
+  session.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(1))
+      << "stopping the play waited for the pacing thread";
 }
 
 TEST(Driver, SpeakerOffMutesButKeepsTime) {
@@ -182,34 +200,73 @@ TEST(Driver, UnknownFunctionsDoNothing) {
   EXPECT_EQ(session.status.Peek(), 0);
 }
 
-// SDL's environment for one test, put back afterwards.
-struct SdlEnvironment {
-  explicit SdlEnvironment(std::initializer_list<std::pair<const char*, std::string>> values) {
-    for (const auto& [name, value] : values) {
-      const char* old = std::getenv(name);
-      saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-      setenv(name, value.c_str(), 1);
-    }
-  }
-  ~SdlEnvironment() {
-    for (const auto& [name, value] : saved) {
-      if (value)
-        setenv(name, value->c_str(), 1);
-      else
-        unsetenv(name);
-    }
-  }
-  std::vector<std::pair<const char*, std::optional<std::string>>> saved;
-};
-
-TEST(SdlOutput, NoDeviceSaysWhyInOneLine) {
-  SdlEnvironment environment({{"SDL_AUDIODRIVER", "no-such-driver"}});
+// No sound server to be reached, and no OSS device: every system tried is named with its
+// reason, then the ways out.
+TEST(SdlOutput, NoDeviceNamesEverySystemTriedAndTheWaysOut) {
+  TempDir dir;
+  ScopedEnvironment environment({{"SDL_AUDIODRIVER", "pulseaudio,dsp,no-such-system"},
+                                 {"PULSE_SERVER", "unix:" + (dir.path / "no-server").string()}});
   DriverSession session("sdl");
   EXPECT_EQ(session.init_result, 1);
   ASSERT_EQ(session.DeferredLines().size(), 1u);
-  EXPECT_TRUE(session.DeferredLines()[0].starts_with("quendrel: no sound: "))
-      << session.DeferredLines()[0];
-  EXPECT_GT(session.DeferredLines()[0].size(), std::strlen("quendrel: no sound: "));
+  const std::string told = session.DeferredLines()[0];
+  EXPECT_TRUE(
+      told.starts_with("quendrel: no sound: no audio device opens; tried pulseaudio, dsp, "
+                       "no-such-system; run with --audio null for no sound, or choose "
+                       "the audio system with SDL_AUDIODRIVER="))
+      << told;
+  for (const char* reason : {"(pulseaudio: ", "; dsp: ", "; no-such-system: "}) {
+    EXPECT_NE(told.find(reason), std::string::npos) << reason << " in " << told;
+  }
+}
+
+// SDL's disk output has one device, under SDL's name for a system's only output. (It opens
+// any name given: a name that no device has is tried with the real sound server.)
+TEST(SdlOutput, DevicesAreListedAndOpenedByName) {
+  TempDir dir;
+  const fs::path disk = dir.path / "device.raw";
+  ScopedEnvironment environment({{"SDL_AUDIODRIVER", "disk"},
+                                 {"SDL_DISKAUDIOFILE", disk.string()},
+                                 {"SDL_DISKAUDIODELAY", "0"}});
+  std::string error;
+  const std::vector<std::string> devices = ListAudioDevices(error);
+  ASSERT_EQ(devices, std::vector<std::string>{"System audio output device"}) << error;
+
+  MachineConfig config = TestMachine::DefaultConfig();
+  config.audio = "sdl";
+  config.audio_device = devices[0];
+  EXPECT_EQ(DriverSession(config, false).init_result, 0);
+}
+
+std::vector<int16_t> HeardAtVolume(uint8_t percent, const Bytes& file) {
+  TempDir dir;
+  MachineConfig config = TestMachine::DefaultConfig();
+  config.audio = "wav:" + (dir.path / "heard.wav").string();
+  config.volume_percent = percent;
+  {
+    DriverSession session(config, false);
+    session.Start(VoiceData(file));
+    EXPECT_TRUE(session.WaitUntilSilent(5000));
+  }
+  return ReadWav(dir.path / "heard.wav").samples;
+}
+
+TEST(Driver, VolumeScalesEverySampleTowardsSilence) {
+  // Full scale both ways: 0 and 255 are -32768 and +32512.
+  Bytes loud = SineU8(1000, 0.01, 127);
+  loud[10] = 0;
+  loud[20] = 255;
+  const Bytes file = VocFile({SoundBlock(k10kHz, 0, loud), EndBlock()});
+  const std::vector<int16_t> full = HeardAtVolume(100, file);
+  ASSERT_EQ(full.size(), loud.size());
+  EXPECT_EQ(HeardAtVolume(255, file), full) << "a volume above 100% is taken as 100%";
+  for (const uint8_t percent : {0, 1, 50, 99}) {
+    const std::vector<int16_t> heard = HeardAtVolume(percent, file);
+    ASSERT_EQ(heard.size(), full.size());
+    for (std::size_t i = 0; i < full.size(); ++i) {
+      ASSERT_EQ(heard[i], full[i] * percent / 100) << percent << "%, sample " << i;
+    }
+  }
 }
 
 // Zero crossings per second of one channel of interleaved samples, over the loud part.
@@ -228,12 +285,34 @@ double ToneHz(const std::vector<int16_t>& samples, int channels, double rate_hz)
   return crossings / 2.0 / (static_cast<double>(last - first) / channels / rate_hz);
 }
 
+TEST(SdlOutput, DeviceHearsTheSoundAtTheVolumeAsked) {
+  TempDir dir;
+  const fs::path disk = dir.path / "device.raw";
+  ScopedEnvironment environment({{"SDL_AUDIODRIVER", "disk"},
+                                 {"SDL_DISKAUDIOFILE", disk.string()},
+                                 {"SDL_DISKAUDIODELAY", "0"}});
+  const Bytes tone = VocFile({SoundBlock(166, 0, SineU8(2000, 0.02, 127)), EndBlock()});
+  MachineConfig config = TestMachine::DefaultConfig();
+  config.audio = "sdl";
+  config.volume_percent = 25;
+  {
+    DriverSession session(config, /*real_time=*/true);
+    ASSERT_EQ(session.init_result, 0);
+    session.Start(VoiceData(tone));
+    ASSERT_TRUE(session.WaitUntilSilent(10'000));
+  }
+  const std::vector<int16_t> heard = ReadS16(disk);
+  ASSERT_FALSE(heard.empty());
+  const int peak = *std::max_element(heard.begin(), heard.end());
+  EXPECT_NEAR(peak, 32512 / 4, 100);
+}
+
 TEST(SdlOutput, DeviceHearsTheSoundResampledToItsRate) {
   TempDir dir;
   const fs::path disk = dir.path / "device.raw";
-  SdlEnvironment environment({{"SDL_AUDIODRIVER", "disk"},
-                              {"SDL_DISKAUDIOFILE", disk.string()},
-                              {"SDL_DISKAUDIODELAY", "0"}});
+  ScopedEnvironment environment({{"SDL_AUDIODRIVER", "disk"},
+                                 {"SDL_DISKAUDIOFILE", disk.string()},
+                                 {"SDL_DISKAUDIODELAY", "0"}});
   // 440 Hz at 11,111 Hz: the device (48 kHz stereo) must hear the same pitch.
   const Bytes tone = VocFile({SoundBlock(166, 0, SineU8(5555, 440.0 / 11111.1)), EndBlock()});
   {

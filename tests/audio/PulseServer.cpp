@@ -46,27 +46,47 @@ PulseServer::PulseServer() {
     problem_ = "pulseaudio and parec are not installed";
     return;
   }
+  StartServer();
+}
+
+bool PulseServer::StartServer() {
+  const fs::path run = dir_.path / "run";
   const std::string command =
       "pulseaudio -n --daemonize=yes --exit-idle-time=-1 "
       "--load='module-null-sink sink_name=null' --load=module-native-protocol-unix "
       ">" +
       (dir_.path / "server.log").string() + " 2>&1";
   if (!RunCommand(command)) {
-    problem_ =
-        "pulseaudio did not start: " + std::string(ReadFile(dir_.path / "server.log").begin(),
-                                                   ReadFile(dir_.path / "server.log").end());
-    return;
+    const Bytes log = ReadFile(dir_.path / "server.log");
+    problem_ = "pulseaudio did not start: " + std::string(log.begin(), log.end());
+    return false;
   }
   const fs::path pid_file = run / "pulse" / "pid";
   WaitFor([&] { return fs::exists(pid_file) && fs::file_size(pid_file) > 0; },
           std::chrono::seconds(5));
   std::ifstream(pid_file) >> server_pid_;
   if (server_pid_ <= 0) problem_ = "pulseaudio left no pid file";
+  return server_pid_ > 0;
 }
+
+void PulseServer::Freeze() { kill(server_pid_, SIGSTOP); }
+
+void PulseServer::Thaw() { kill(server_pid_, SIGCONT); }
+
+void PulseServer::Kill() {
+  StopRecording();
+  kill(server_pid_, SIGKILL);
+  WaitFor([&] { return !Alive(server_pid_); }, std::chrono::seconds(5));
+  server_pid_ = 0;
+  fs::remove(dir_.path / "run" / "pulse" / "pid");
+}
+
+bool PulseServer::Restart() { return StartServer(); }
 
 PulseServer::~PulseServer() {
   StopRecording();
   if (server_pid_ > 0) {
+    kill(server_pid_, SIGCONT);
     kill(server_pid_, SIGTERM);
     if (!WaitFor([&] { return !Alive(server_pid_); }, std::chrono::seconds(5))) {
       kill(server_pid_, SIGKILL);

@@ -18,6 +18,14 @@ class PulseServer {
 
   bool Running() const { return server_pid_ > 0; }
   const std::string& Problem() const { return problem_; }
+  pid_t Pid() const { return server_pid_; }
+
+  // The server as a user's machine may see it: stopped (SIGSTOP) and continued, or killed and
+  // started again on the same socket. The recording goes on only across a freeze.
+  void Freeze();
+  void Thaw();
+  void Kill();
+  bool Restart();
 
   // Starts recording the null sink's monitor, mono 16-bit at `rate_hz`, with low latency: an
   // idle sink with nothing reading it is slow to start a new stream.
@@ -26,6 +34,8 @@ class PulseServer {
   void StopRecording();
 
  private:
+  bool StartServer();
+
   TempDir dir_;
   std::vector<std::pair<std::string, std::string>> saved_env_;
   pid_t server_pid_ = 0;

@@ -13,6 +13,7 @@
 // the play ends at once, the loss is told, and the next play starts SDL's audio afresh.
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -29,13 +30,22 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// About 21 ms at 48 kHz: the sound server holds one period, the callback fills the next.
-constexpr Uint16 kPeriodFrames = 1024;
+// About 43 ms at 48 kHz: the sound server holds one period, the callback fills the next. A play
+// starts at once whatever the period, since the device opens for it with nothing queued; the
+// period sets what a play costs and how soon after its last sample the status falls to 0.
+// Measured end to end (bench/sound_e2e, 3-second plays on a loaded machine, CPU per play of
+// Quendrel and of the server): 2048 frames 35 and 44 ms, against SoX's play 46 and 56 ms; 1024
+// frames 41 and 88 ms; 512 frames 75 and 215 ms. None underran.
+constexpr Uint16 kPeriodFrames = 2048;
 constexpr milliseconds kStartPatience{3000};  // for SDL's audio to start, at the machine's start
 constexpr milliseconds kOpenPatience{1000};   // for the device to open when a play starts
 // A device that asks for no frames for this long during a play has been lost: normally it asks
-// every period.
+// every period. Its first periods may take longer: a sound server wakes a sink that was idle
+// (a null sink with nothing recording it took 0.25-0.6 s, a sound card resuming from suspend
+// takes up to a few hundred ms).
 constexpr milliseconds kSilentDeviceLimit{500};
+constexpr milliseconds kWakingDeviceLimit{3000};
+constexpr int kWakingFills = 3;
 constexpr milliseconds kEndPatience{1000};  // for the device thread when the output goes
 
 // What the machine's thread, the device thread and SDL's audio thread (the callback) share,
@@ -61,6 +71,7 @@ struct SdlDevice {
   bool source_ended = false;
   SteadyClock::time_point heard_at;
   SteadyClock::time_point last_fill;
+  int fills = 0;  // since the device opened
 
   SDL_AudioDeviceID device = 0;       // open; 0 while none is, and from the start of a close
   SDL_AudioDeviceID fill_device = 0;  // the callback's device, until its close has ended
@@ -98,6 +109,7 @@ void LoseDevice(SdlDevice& d, const std::string& what) {
 void FillFrames(SdlDevice& d, int16_t* samples, std::size_t sample_count) {
   const auto now = SteadyClock::now();
   d.last_fill = now;
+  ++d.fills;
   if (d.restart) {  // lost: the device thread is about to close it
     std::memset(samples, 0, sample_count * sizeof(int16_t));
     return;
@@ -191,6 +203,7 @@ void OpenDevice(SdlDevice& d, Lock& lock) {
   }
   d.device = d.fill_device = id;
   d.last_fill = SteadyClock::now();
+  d.fills = 0;
   d.changed.notify_all();
   CallSdl(d, lock, [id] { SDL_PauseAudioDevice(id, 0); });
 }
@@ -202,13 +215,15 @@ void CloseDevice(SdlDevice& d, Lock& lock) {
   d.changed.notify_all();
 }
 
+// Wakes at least every kSilentDeviceLimit while a play runs: the callback does not wake it.
 void WatchPlay(SdlDevice& d, Lock& lock) {
-  const auto deadline = d.last_fill + kSilentDeviceLimit;
-  if (SteadyClock::now() >= deadline) {
+  const auto now = SteadyClock::now();
+  const auto limit = d.fills < kWakingFills ? kWakingDeviceLimit : kSilentDeviceLimit;
+  if (now >= d.last_fill + limit) {
     LoseDevice(d, "stopped taking sound");
     return;
   }
-  d.changed.wait_until(lock, deadline);
+  d.changed.wait_until(lock, std::min(d.last_fill + limit, now + kSilentDeviceLimit));
 }
 
 // The device thread: opens the device for a play, watches it, closes it after; waits for the

@@ -48,7 +48,7 @@ int g_terminal_out = -1;
 termios g_saved_modes{};
 std::atomic<bool> g_full_screen{false};
 std::atomic<bool> g_title_saved{false};  // the user's title is on the terminal's title stack
-int g_saved_stderr = -1;  // the user's standard error while it points at /dev/null
+int g_saved_stderr = -1;                 // the user's standard error while it points at /dev/null
 
 void WriteAll(int fd, const char* bytes, std::size_t count) {
   while (count > 0) {
