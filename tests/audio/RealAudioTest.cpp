@@ -219,4 +219,29 @@ TEST_F(RealAudio, ServerKilledDuringAPlayEndsItAndThePlayAfterItsRestartWorks) {
   EXPECT_NEAR(loud.Seconds(), 0.4, 0.02);
 }
 
+// A server started afresh between two plays is a new connection with a new list of devices:
+// the device named in the configuration is found again, and nothing is told.
+TEST_F(RealAudio, ServerRestartedBetweenPlaysIsNotNoticed) {
+  const Bytes tone = ToneFile(0.4);
+  MachineConfig config = SdlConfig();
+  config.audio_device = "Null Output";
+  DriverSession session(config, /*real_time=*/true);
+  ASSERT_EQ(session.init_result, 0) << AllLines(session.DeferredLines());
+  session.Start(VoiceData(tone));
+  ASSERT_TRUE(session.WaitUntilSilent(5000));
+  EXPECT_EQ(session.ProgramReadsStatus(), 0);
+
+  pulse_.Kill();
+  ASSERT_TRUE(pulse_.Restart()) << pulse_.Problem();
+  ASSERT_TRUE(pulse_.StartRecording(kRecordRateHz));
+  session.Start(VoiceData(tone));
+  ASSERT_TRUE(session.WaitUntilSilent(5000));
+  EXPECT_EQ(session.ProgramReadsStatus(), 0);
+  const LoudPart loud = HeardSince(0);
+  ASSERT_TRUE(loud.found) << "nothing was heard from the restarted server: "
+                          << AllLines(session.DeferredLines());
+  EXPECT_NEAR(loud.Seconds(), 0.4, 0.02);
+  EXPECT_EQ(session.DeferredLines(), std::vector<std::string>{});
+}
+
 }  // namespace

@@ -175,24 +175,43 @@ void StartAudio(SdlDevice& d, Lock& lock) {
   d.changed.notify_all();
 }
 
+// SDL's audio started afresh: after a lost device, its connection to the sound server and its
+// list of devices are of a server that may be gone.
+bool RestartSdlAudio(const std::string& device_name, const SDL_AudioSpec& wanted,
+                     std::string& error) {
+  StopSdlAudio();
+  SDL_AudioSpec trial = wanted;
+  return StartSdlAudio(device_name, trial, error);
+}
+
 // Every device opened takes the format of the first, so that a play set up for it stays right
-// even when SDL's audio started afresh on another device: SDL converts where need be.
+// even when SDL's audio started afresh on another device: SDL converts where need be. A device
+// that does not open is tried once more after a restart: the sound server may have been started
+// again since the last play.
 void OpenDevice(SdlDevice& d, Lock& lock) {
   const uint64_t play = d.plays_asked;
   const bool restart = std::exchange(d.restart, false);
   SDL_AudioSpec wanted = d.format;
-  std::string error;
+  const char* name = d.device_name.empty() ? nullptr : d.device_name.c_str();
+  std::string error, system = d.system;
   SDL_AudioDeviceID id = 0;
   CallSdl(d, lock, [&] {
+    const auto restarted = [&] {
+      if (!RestartSdlAudio(d.device_name, wanted, error)) return false;
+      system = SDL_GetCurrentAudioDriver();
+      return true;
+    };
+    const auto opened = [&] {
+      id = SDL_OpenAudioDevice(name, 0, &wanted, nullptr, 0);
+      if (id == 0)
+        error = "the audio device does not open (" + system + ": " + SDL_GetError() + ")";
+      return id != 0;
+    };
     if (restart) {
-      StopSdlAudio();
-      SDL_AudioSpec trial = wanted;
-      if (!StartSdlAudio(d.device_name, trial, error)) return;
+      if (restarted()) opened();
+    } else if (!opened() && restarted()) {
+      opened();
     }
-    const char* name = d.device_name.empty() ? nullptr : d.device_name.c_str();
-    id = SDL_OpenAudioDevice(name, 0, &wanted, nullptr, 0);
-    if (id == 0)
-      error = "the audio device does not open (" + d.system + ": " + SDL_GetError() + ")";
   });
   d.plays_served = play;
   if (id == 0) {
@@ -201,6 +220,7 @@ void OpenDevice(SdlDevice& d, Lock& lock) {
     if (d.plays_asked == play) EndPlay(d);
     return;
   }
+  d.system = system;
   d.device = d.fill_device = id;
   d.last_fill = SteadyClock::now();
   d.fills = 0;
