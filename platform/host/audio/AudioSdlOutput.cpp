@@ -110,7 +110,9 @@ void FillFrames(SdlDevice& d, int16_t* samples, std::size_t sample_count) {
   const auto now = SteadyClock::now();
   d.last_fill = now;
   ++d.fills;
-  if (d.restart) {  // lost: the device thread is about to close it
+  // Lost, or closing: the device thread is about to close it, and a play started meanwhile
+  // waits for the next device.
+  if (d.restart || d.device != d.fill_device) {
     std::memset(samples, 0, sample_count * sizeof(int16_t));
     return;
   }
