@@ -6,6 +6,8 @@ set -euo pipefail
 build=(cmake ninja-build g++ make pkg-config libsdl2-dev)
 test=(libgtest-dev libvterm-dev sox ffmpeg pulseaudio pulseaudio-utils clang
       libclang-rt-14-dev)
+test+=(libncurses-dev)  # the peer the byte budgets are held against
+test+=(clang-format git)  # tools/check-format.sh
 bench=(libbenchmark-dev libncurses-dev alsa-utils sox pulseaudio pulseaudio-utils time)
 data=(espeak-ng sox python3)
 
