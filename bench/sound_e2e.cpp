@@ -2,14 +2,14 @@
 // SDL's pulseaudio backend into the null sink of a PulseAudio server of our own, whose monitor is
 // recorded with each chunk's arrival time. Figures:
 // - Enter, and "Playing" on screen, to the tone's first sample at the sink; the last sample to
-//   "Not Playing" on screen; and what the server itself adds, measured with pacat;
+//   "Not Playing" on screen; and what the server and the recording add by themselves (pacat);
 // - the idle program (scroller moving, device open) against the server alone, in CPU;
 // - ten 3-second plays by the program, by `play` (SoX), `aplay` and `ffplay` on the same sink and
 //   file: CPU of the player and of the server, peak memory; gaps in the program's plays.
-#include <poll.h>
-
+// "At the sink" is when the null sink takes the sample. It takes samples as soon as they come, up
+// to its latency (about 10 ms here) ahead of where a sound card would be: with a card, first
+// samples come that much later, and last samples are heard that much closer to "Not Playing".
 #include <cstdio>
-#include <map>
 #include <random>
 
 #include "audio/VocWriter.h"
@@ -25,6 +25,7 @@ using std::chrono::seconds;
 namespace {
 
 constexpr int kTrials = 30;
+constexpr int kFloorTrials = 10;
 constexpr int kLongPlays = 10;
 constexpr double kShortToneS = 0.25;
 constexpr double kLongToneS = 3;
@@ -113,7 +114,7 @@ std::optional<Tone> HeardTone(const Excerpt& excerpt, double expected_s, std::st
 // CPU of the listed processes over a stretch of time, in seconds.
 class CpuMeter {
  public:
-  explicit CpuMeter(std::vector<pid_t> pids) : pids_(std::move(pids)) {}
+  explicit CpuMeter(std::vector<pid_t> pids) : pids_(std::move(pids)), used_s_(pids_.size()) {}
   void Start() {
     started_ = Steady::now();
     before_.clear();
@@ -132,7 +133,7 @@ class CpuMeter {
  private:
   std::vector<pid_t> pids_;
   std::vector<double> before_;
-  std::map<std::size_t, double> used_s_;
+  std::vector<double> used_s_;
   Steady::time_point started_;
   double wall_s_ = 0;
 };
@@ -184,7 +185,7 @@ Floor PulseFloor(MonitorRecorder& recorder, const fs::path& log, std::string& pr
   std::vector<int16_t> tone(static_cast<std::size_t>(kShortToneS * kSinkRate));
   for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = (i / 24) % 2 ? -25600 : 25600;
   std::this_thread::sleep_for(seconds(1));  // pacat connects and opens its stream
-  for (int trial = 0; trial < kTrials / 3 && problem.empty(); ++trial) {
+  for (int trial = 0; trial < kFloorTrials && problem.empty(); ++trial) {
     const auto written = Steady::now();
     if (write(pipe_fds[1], tone.data(), tone.size() * 2) != static_cast<ssize_t>(tone.size() * 2)) {
       problem = "pacat took no input: " + LastLine(log);
@@ -273,7 +274,15 @@ struct PlayerCost {
   std::vector<double> heard_s;
 };
 
-void PrintCost(const std::string& name, const PlayerCost& cost) {
+// The server's CPU with no client, and with the recording as its only client.
+struct ServerBaseline {
+  double alone_percent = 0;
+  double recorder_percent = 0;
+};
+
+// The server's figure counts the recording too, which runs through every play: the share of
+// it that the player causes is what is left after the recording's own rate for as long.
+void PrintCost(const std::string& name, const PlayerCost& cost, const ServerBaseline& baseline) {
   if (!cost.problem.empty()) {
     PrintFailed(name, cost.problem);
     return;
@@ -282,6 +291,9 @@ void PrintCost(const std::string& name, const PlayerCost& cost) {
               1000 * cost.client_cpu_s / kLongPlays);
   std::printf("%s_server_cpu_ms_per_play: %.1f\n", name.c_str(),
               1000 * cost.server_cpu_s / kLongPlays);
+  std::printf(
+      "%s_server_cpu_ms_per_play_beyond_the_recording: %.1f\n", name.c_str(),
+      1000 * (cost.server_cpu_s - baseline.recorder_percent / 100 * cost.wall_s) / kLongPlays);
   std::printf("%s_peak_memory_kb: %ld\n", name.c_str(), cost.peak_kb);
   std::printf("%s_wall_s_per_play: %.2f\n", name.c_str(), cost.wall_s / kLongPlays);
   PrintSpread(name + "_heard_s", cost.heard_s, 3);
@@ -395,7 +407,7 @@ QuendrelFigures RunQuendrel(const PulseServer& server, MonitorRecorder& recorder
   return figures;
 }
 
-void PrintQuendrel(const QuendrelFigures& figures, double server_alone_percent) {
+void PrintQuendrel(const QuendrelFigures& figures, const ServerBaseline& baseline) {
   if (!figures.problem.empty()) {
     PrintFailed("quendrel", figures.problem);
     return;
@@ -404,7 +416,7 @@ void PrintQuendrel(const QuendrelFigures& figures, double server_alone_percent) 
   std::printf("idle_server_cpu_percent_of_a_core_with_quendrel: %.2f\n",
               figures.idle_server_percent);
   std::printf("idle_quendrel_and_server_above_server_alone_points: %.2f\n",
-              figures.idle_client_percent + figures.idle_server_percent - server_alone_percent);
+              figures.idle_client_percent + figures.idle_server_percent - baseline.alone_percent);
   std::printf("idle_terminal_bytes_per_s: %.0f\n", figures.idle_terminal_bytes_per_s);
 
   std::vector<double> enter_to_playing, enter_to_first, playing_to_first, last_to_not_playing;
@@ -424,7 +436,7 @@ void PrintQuendrel(const QuendrelFigures& figures, double server_alone_percent) 
   for (const Play& play : figures.long_plays) gaps += play.gaps;
   std::printf("quendrel_gaps_in_%d_plays_of_%.0f_s_while_the_scroller_moves: %d\n", kLongPlays,
               kLongToneS, gaps);
-  PrintCost("quendrel", figures.long_cost);
+  PrintCost("quendrel", figures.long_cost, baseline);
 }
 
 struct TempDir {
@@ -443,6 +455,7 @@ struct TempDir {
 
 int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  signal(SIGPIPE, SIG_IGN);  // a player that died is reported, not fatal
   PulseServer server;
   if (!server.Running()) {
     PrintFailed("sound_e2e", server.Problem());
@@ -452,11 +465,13 @@ int main() {
   const fs::path log = drive.path / "player.log";
 
   std::this_thread::sleep_for(seconds(1));
+  ServerBaseline baseline;
   CpuMeter alone({server.Pid()});
   alone.Start();
   std::this_thread::sleep_for(kIdleWindow);
   alone.Stop();
-  std::printf("server_alone_cpu_percent_of_a_core: %.2f\n", alone.PercentOfACore(0));
+  baseline.alone_percent = alone.PercentOfACore(0);
+  std::printf("server_alone_cpu_percent_of_a_core: %.2f\n", baseline.alone_percent);
 
   MonitorRecorder recorder;
   std::string problem;
@@ -466,10 +481,10 @@ int main() {
   }
   CpuMeter recording({server.Pid()});
   recording.Start();
-  std::this_thread::sleep_for(seconds(5));
+  std::this_thread::sleep_for(kIdleWindow);
   recording.Stop();
-  std::printf("server_with_recorder_only_cpu_percent_of_a_core: %.2f\n",
-              recording.PercentOfACore(0));
+  baseline.recorder_percent = recording.PercentOfACore(0);
+  std::printf("server_with_recorder_only_cpu_percent_of_a_core: %.2f\n", baseline.recorder_percent);
 
   const Floor floor = PulseFloor(recorder, log, problem);
   if (floor.to_sample_ms.empty()) {
@@ -480,15 +495,18 @@ int main() {
   }
 
   const QuendrelFigures quendrel = RunQuendrel(server, recorder, drive.path);
-  PrintQuendrel(quendrel, alone.PercentOfACore(0));
+  PrintQuendrel(quendrel, baseline);
 
   const std::string file = (drive.path / "PEER.VOC").string();
   WriteFile(file, SquareToneFile(kLongToneS));
   setenv("AUDIODRIVER", "pulseaudio", 1);      // SoX's choice of output
   setenv("SDL_AUDIODRIVER", "pulseaudio", 1);  // ffplay's
-  PrintCost("sox_play", RunPeer({"play", "-q", file}, server.Pid(), recorder, log));
-  PrintCost("aplay", RunPeer({"aplay", "-q", "-D", "pulse", file}, server.Pid(), recorder, log));
-  PrintCost("ffplay", RunPeer({"ffplay", "-nodisp", "-autoexit", "-loglevel", "error", file},
-                              server.Pid(), recorder, log));
+  PrintCost("sox_play", RunPeer({"play", "-q", file}, server.Pid(), recorder, log), baseline);
+  PrintCost("aplay", RunPeer({"aplay", "-q", "-D", "pulse", file}, server.Pid(), recorder, log),
+            baseline);
+  PrintCost("ffplay",
+            RunPeer({"ffplay", "-nodisp", "-autoexit", "-loglevel", "error", file}, server.Pid(),
+                    recorder, log),
+            baseline);
   return quendrel.problem.empty() ? 0 : 1;
 }
