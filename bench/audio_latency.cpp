@@ -131,8 +131,9 @@ int main() {
   std::printf("start_to_first_sample_ms_median: %.2f\n", Median(start_ms));
   std::printf("start_to_first_sample_ms_max: %.2f\n",
               *std::max_element(start_ms.begin(), start_ms.end()));
-  // Against the moment the recording received the last sample: the recording's own latency
-  // (about 10 ms) makes these figures smaller than the true ones by up to that much.
+  // Against the moment the recording received the last sample, which is within a millisecond or
+  // two of the null sink taking it (sound_e2e measures that with pacat); the null sink takes
+  // samples up to its latency, about 10 ms, ahead of where a sound card would play them.
   std::printf("last_heard_to_status_zero_ms_median: %.2f\n", Median(heard_to_zero_ms));
   std::printf("last_heard_to_status_zero_ms_max: %.2f\n",
               *std::max_element(heard_to_zero_ms.begin(), heard_to_zero_ms.end()));
