@@ -139,10 +139,12 @@ class CpuMeter {
 };
 
 // Reads what the program writes (so that it never blocks on a full terminal) for `duration`.
+// Reads what the program sends for `duration` and returns when it is over, not at the next output
+// after it: a wait that ended on output would press the next key in step with the program's own
+// frames.
 void KeepReading(PtyTerminal& pty, Steady::duration duration) {
-  const auto until = Steady::now() + duration;
-  pty.WaitFor([until](const VtermScreen&) { return Steady::now() >= until; },
-              std::chrono::duration_cast<milliseconds>(duration) + seconds(1));
+  pty.WaitFor([](const VtermScreen&) { return false; },
+              std::chrono::duration_cast<milliseconds>(duration));
 }
 
 struct Floor {
