@@ -22,7 +22,8 @@
 
 // How long a lone ESC waits for the rest of a sequence before it counts as the Escape key.
 constexpr uint64_t kEscapeTimeoutMicros = 25'000;
-// No key's sequence is longer (the longest, a mouse report, takes about 20).
+// No key's or mouse report's sequence is longer: the longest, a kitty key with every field,
+// takes 32 bytes.
 constexpr std::size_t kLongestSequence = 64;
 
 enum class DecodeStatus {
