@@ -25,19 +25,25 @@ void ExpectTerminalRestored(const PtyTerminal& pty) {
   EXPECT_FALSE(pty.Screen().PrivateMode(2004)) << "bracketed paste off";
 }
 
+// An empty drive C: for the program, gone with the test.
+struct TemporaryDrive {
+  TemporaryDrive() { std::filesystem::create_directories(path); }
+  ~TemporaryDrive() { std::filesystem::remove_all(path); }
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("quendrel-crash-restore-" + std::to_string(::getpid()));
+};
+
 // 35,000 ESC bytes in one burst once overflowed the decoder's stack. Ctrl-C after them is
 // the break, which needs no room in the keyboard buffer (that the burst fills): the program
 // must read the whole burst, see the break after it and end as a break ends it.
 TEST(CrashRestoreTest, QuendrelReadsPastABurstOfEscapes) {
   // The intro plays two sounds, paced in real time with --audio null.
   constexpr milliseconds kIntroPatience{20000};
-  const std::filesystem::path drive = std::filesystem::temp_directory_path() /
-                                      ("quendrel-escape-burst-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(drive);
+  const TemporaryDrive drive;
   PtyOptions options;
-  options.working_directory = drive.string();
-  auto pty =
-      PtyTerminal::Start(QUENDREL_BINARY, {"--audio", "null", "--drive", drive.string()}, options);
+  options.working_directory = drive.path.string();
+  auto pty = PtyTerminal::Start(QUENDREL_BINARY,
+                                {"--audio", "null", "--drive", drive.path.string()}, options);
   ASSERT_TRUE(pty);
   ASSERT_TRUE(pty->WaitForText(25, "Select-TAB  Play-ENTER", kIntroPatience))
       << pty->Screen().RowText(25);
@@ -51,8 +57,6 @@ TEST(CrashRestoreTest, QuendrelReadsPastABurstOfEscapes) {
   const std::string& transcript = pty->Transcript();
   EXPECT_NE(transcript.find("^C", transcript.rfind("\x1b[?1049l")), std::string::npos)
       << "the break's ^C after the restore";
-  pty.reset();
-  std::filesystem::remove_all(drive);
 }
 
 // The probe's way down: every frame keeps an array the compiler cannot drop, and the end that
