@@ -540,9 +540,10 @@ DecodeResult InputDecoder::Decode(std::span<const uint8_t> bytes, bool timed_out
   DecodeResult result =
       skipping_sequence ? SkipSequenceTail(input, *this) : DecodeKey(input, legacy_pressed_button);
   if (result.status == DecodeStatus::NeedMore && input.size() == kLongestSequence) {
-    // Too long to be a key's: it goes whole, this much now and the rest as it arrives.
+    // Too long to be a key's: it goes whole, this much now and the rest as it arrives. The
+    // last byte stays for SkipSequenceTail, which keeps one waiting for a time-out to end it.
     skipping_sequence = true;
-    result = Drop(input.size());
+    result = Drop(input.size() - 1);
   }
   bytes_examined += furthest;
   return result;

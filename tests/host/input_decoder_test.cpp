@@ -412,21 +412,25 @@ TEST(InputDecoderTest, EndlessSequenceIsDroppedWholeWithoutHoldingIt) {
 }
 
 // The escape time-out ends a sequence, even one too long to know: what is typed after the
-// pause is not taken for the rest of it.
+// pause is not taken for the rest of it, however long the sequence had grown.
 TEST(InputDecoderTest, TimeOutEndsAnEndlessSequence) {
-  InputDecoder decoder;
-  std::vector<uint8_t> pending = BytesOf(CSI + std::string(200, '1'));
-  std::vector<HostEvent> events;
-  decoder.DecodeAvailable(pending, false, events);
-  decoder.DecodeAvailable(pending, true, events);
-  EXPECT_TRUE(events.empty());
-  EXPECT_TRUE(pending.empty());
-  pending = BytesOf("5a");
-  decoder.DecodeAvailable(pending, false, events);
-  decoder.DecodeAvailable(pending, true, events);
-  ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(Describe(events[0]), "53/6");
-  EXPECT_EQ(Describe(events[1]), "97/30");
+  for (const std::size_t length : {kLongestSequence - 1, kLongestSequence, kLongestSequence + 1,
+                                   2 * kLongestSequence, std::size_t{1000}}) {
+    SCOPED_TRACE("a sequence of " + std::to_string(length) + " bytes");
+    InputDecoder decoder;
+    std::vector<uint8_t> pending = BytesOf(CSI + std::string(length - 2, '1'));
+    std::vector<HostEvent> events;
+    decoder.DecodeAvailable(pending, false, events);
+    decoder.DecodeAvailable(pending, true, events);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(pending.empty());
+    pending = BytesOf("5a");
+    decoder.DecodeAvailable(pending, false, events);
+    decoder.DecodeAvailable(pending, true, events);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(Describe(events[0]), "53/6");
+    EXPECT_EQ(Describe(events[1]), "97/30");
+  }
 }
 
 }  // namespace
