@@ -232,14 +232,15 @@ std::vector<HostEvent> InRandomReads(std::span<const uint8_t> bytes, uint64_t se
   return reads.Events();
 }
 
-// Bytes F8 to FE, which no terminal sends (no UTF-8 character starts with them), stand for 8,
-// 16, ... 512 more of the byte before them, so that sequences too long to know and floods of
-// one key are a few bytes of input away.
+// Bytes F8 to FE, which no terminal sends (no UTF-8 character starts with them), stand for 2,
+// 4, ... 128 more of the byte before them, so that sequences too long to know and floods of
+// one key are a few bytes of input away. (Longer runs make most inputs tens of KB, and every
+// run far slower.)
 std::vector<uint8_t> WithRuns(std::span<const uint8_t> input) {
   std::vector<uint8_t> bytes;
   for (const uint8_t byte : input) {
     if (byte >= 0xF8 && byte <= 0xFE && !bytes.empty()) {
-      const std::size_t run = std::size_t{8} << (byte - 0xF8);
+      const std::size_t run = std::size_t{2} << (byte - 0xF8);
       bytes.insert(bytes.end(), std::min(run, kLargestInput - bytes.size()), bytes.back());
     } else {
       bytes.push_back(byte);
