@@ -11,7 +11,7 @@
 
 #include "PtyTerminal.h"
 #include "platform/host/Clock.h"
-#include "platform/host/TerminalHost.h"
+#include "platform/host/terminal/TerminalHost.h"
 
 namespace {
 
