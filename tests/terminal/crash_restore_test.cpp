@@ -91,7 +91,7 @@ int OverflowProbe() {
   host->Present(frame);
   for (;;) {
     std::vector<HostEvent> events;
-    host->WaitForEvents(clock.NowMicros() + 100'000, events);
+    host->WaitForEvents(clock.NowMicros() + 100'000, {}, events);
     for (const HostEvent& event : events) {
       if (event.type == HostEvent::Type::Key && event.key.character == 'o') return Descend(0);
     }
