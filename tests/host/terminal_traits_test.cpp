@@ -198,13 +198,13 @@ TEST(TerminalTraitsTest, TerminalsThatCannotPlaceTheCursorAreRefused) {
     const char* says;
   } cases[] = {
       {"TERM=dumb", Facts("dumb", no_cursor), "TERM=dumb"},
-      {"a terminfo entry without cursor addressing", Facts("glass", no_cursor), "cannot move"},
+      {"a terminfo entry without cursor addressing", Facts("glass", no_cursor), "cannot place"},
       {"no TERM at all", Facts("", kNoEntry), "TERM is not set"},
   };
   for (const auto& c : cases) {
     const TerminalProfile profile = ProfileFor(c.facts, PaletteChoice::Vga);
     EXPECT_NE(profile.refusal.find(c.says), std::string::npos) << c.name << ": " << profile.refusal;
-    EXPECT_EQ(profile.refusal.find('\n'), std::string::npos) << "one line";
+    EXPECT_LE(profile.refusal.size() + 10, 80u) << "one line after \"quendrel: \"";
     EXPECT_FALSE(WorthQuerying(c.facts)) << c.name;
   }
 }

@@ -139,14 +139,12 @@ const FamilyTraits& TraitsOf(Family family) {
                        [&](const FamilyTraits& entry) { return entry.family == family; });
 }
 
+// One line that fits an 80-column terminal after "quendrel: ".
 std::string Refusal(const TerminalFacts& facts) {
-  if (facts.term.empty()) {
-    return "TERM is not set, so the terminal is not known; set it to the terminal's type "
-           "(TERM=xterm-256color, for example)";
-  }
+  if (facts.term.empty())
+    return "TERM is not set; set it to the terminal's type (xterm-256color, say)";
   if (facts.term == "dumb" || (facts.terminfo.found && !facts.terminfo.cursor_addressing)) {
-    return "this terminal (TERM=" + facts.term +
-           ") cannot move its cursor, and Quendrel's full screen needs one that can";
+    return "TERM=" + facts.term + " cannot place the cursor; Quendrel needs a terminal that can";
   }
   return {};
 }
