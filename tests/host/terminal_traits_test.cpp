@@ -21,6 +21,7 @@ const TerminfoEntry kScreen = Entry(8, false, false, false, true);
 const TerminfoEntry kScreenBce = Entry(256, true, false, false, true);
 const TerminfoEntry kLinux = Entry(8, true, true, false, false);
 const TerminfoEntry kVt100 = Entry(-1, false, false, false, false);
+const TerminfoEntry kVt220 = Entry(-1, false, true, false, false);
 const TerminfoEntry kAnsi = Entry(8, false, true, false, false);
 const TerminfoEntry kNoEntry{};
 
@@ -48,6 +49,7 @@ struct Expected {
   bool shape = true;
   bool alternate = true;
   GlyphSet glyphs = GlyphSet::Unicode;
+  bool erase_characters = true;
 };
 
 using enum ColourMode;
@@ -154,11 +156,15 @@ TEST(TerminalTraitsTest, EachTerminalGetsWhatItCanShow) {
       {"a VT100 in a UTF-8 locale: attributes instead of colours",
        Facts("vt100", kVt100),
        PaletteChoice::Vga,
-       {Monochrome, false, None, false, false, false, false}},
+       {Monochrome, false, None, false, false, false, false, GlyphSet::Unicode, false}},
       {"a VT100 without a UTF-8 locale: ASCII look-alikes",
        Facts("vt100", kVt100, [](TerminalFacts& f) { f.locale = "C"; }),
        PaletteChoice::Vga,
-       {Monochrome, false, None, false, false, false, false, GlyphSet::Ascii}},
+       {Monochrome, false, None, false, false, false, false, GlyphSet::Ascii, false}},
+      {"a VT220 erases characters",
+       Facts("vt220", kVt220),
+       PaletteChoice::Vga,
+       {Monochrome, false, None, false, false, false, false, GlyphSet::Unicode, true}},
       {"GNU screen erases in the terminal's own colours",
        Facts("screen", kScreen),
        PaletteChoice::Vga,
@@ -186,6 +192,7 @@ TEST(TerminalTraitsTest, EachTerminalGetsWhatItCanShow) {
     EXPECT_EQ(traits.cursor_shape, e.shape);
     EXPECT_EQ(traits.alternate_screen, e.alternate);
     EXPECT_EQ(traits.glyphs, e.glyphs);
+    EXPECT_EQ(traits.erase_characters, e.erase_characters);
   }
 }
 

@@ -287,6 +287,47 @@ TEST(PresenterReplayTest, EightColoursShowExactlyWhereBoldIsBright) {
   }
 }
 
+// Without colours a light background is reverse video and a bright foreground bold; text in
+// its own background colour does not show. Erasing draws blanks in normal video only.
+TEST(PresenterReplayTest, ColourlessTerminalShowsAttributesExactly) {
+  const auto light = [](int colour) {
+    return colour == 2 || colour == 3 || colour == 6 || colour == 7;
+  };
+  for (const bool erases_characters : {true, false}) {
+    TerminalTraits traits{ColourMode::Monochrome, RepeatSupport::None};
+    traits.erase_in_colour = false;
+    traits.erase_characters = erases_characters;
+    Replay replay(traits);
+    std::mt19937 random(100);
+    TextFrame frame = RandomFrame(random);
+    for (int step = 0; step < 100; ++step) {
+      replay.Show(frame);
+      int mismatches = 0;
+      for (int index = 0; index < 2000 && mismatches < 5; ++index) {
+        const uint8_t character = frame.cells[index * 2];
+        const int attribute = frame.cells[index * 2 + 1];
+        const int fg = attribute & 15;
+        const int bg = (attribute >> 4) & 7;
+        const CellLook look = replay.terminal.Cell(index % 80 + 1, index / 80 + 1);
+        const std::string glyph(fg == bg ? " " : Cp437Glyph(character));
+        const bool blank = glyph == " ";
+        const bool text_ok = blank ? (look.text.empty() || look.text == " ") : look.text == glyph;
+        const bool attributes_ok =
+            look.reverse == light(bg) &&
+            (blank || (look.bold == (fg >= 8) && look.blink == ((attribute & 0x80) != 0)));
+        if (!text_ok || !attributes_ok) {
+          ++mismatches;
+          ADD_FAILURE() << "step " << step << ", cell " << index % 80 + 1 << "," << index / 80 + 1
+                        << " shows '" << look.text << "' reverse " << look.reverse << " bold "
+                        << look.bold << ", frame has " << int(character) << " attr " << attribute;
+        }
+      }
+      ASSERT_EQ(mismatches, 0);
+      ScribbleOn(frame, random);
+    }
+  }
+}
+
 TEST(PresenterReplayTest, ResizeRedrawsEverything) {
   Replay replay(TerminalTraits{ColourMode::TrueColour, RepeatSupport::Any}, TerminalSize{100, 30});
   std::mt19937 random(100);

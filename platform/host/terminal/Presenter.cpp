@@ -74,9 +74,24 @@ int BackgroundAt(const TextFrame& frame, int index) {
   return PenOf(frame.cells[index * 2 + 1], frame.monochrome).background;
 }
 
-bool LookSame(const TextFrame& shown, const TextFrame& next, int index) {
+bool IsLightBackground(int colour) {
+  if (colour < 0) return false;
+  const Rgb& rgb = kVgaPalette[colour];
+  // Rec. 601 luma above a third of white: green, cyan, brown and light grey.
+  return 299 * rgb.red + 587 * rgb.green + 114 * rgb.blue > 96'000;
+}
+
+// How a blank looks: its background, or on a terminal without colours whether it is in reverse
+// video (light grey) or not (black).
+int BlankLookAt(const TextFrame& frame, int index, bool colourless) {
+  const int background = BackgroundAt(frame, index);
+  if (!colourless) return background;
+  return IsLightBackground(background) ? kLightGrey : kBlack;
+}
+
+bool LookSame(const TextFrame& shown, const TextFrame& next, int index, bool colourless) {
   if (IsPlainBlank(shown, index) && IsPlainBlank(next, index)) {
-    return BackgroundAt(shown, index) == BackgroundAt(next, index);
+    return BlankLookAt(shown, index, colourless) == BlankLookAt(next, index, colourless);
   }
   return shown.cells[index * 2] == next.cells[index * 2] &&
          PenOf(shown.cells[index * 2 + 1], shown.monochrome) ==
@@ -140,13 +155,6 @@ struct MonochromeLook {
   bool underline = false;
   bool operator==(const MonochromeLook&) const = default;
 };
-
-bool IsLightBackground(int colour) {
-  if (colour < 0) return false;
-  const Rgb& rgb = kVgaPalette[colour];
-  // Rec. 601 luma above a third of white: green, cyan, brown and light grey.
-  return 299 * rgb.red + 587 * rgb.green + 114 * rgb.blue > 96'000;
-}
 
 MonochromeLook MonochromeLookOf(const Pen& pen) {
   return MonochromeLook{pen.foreground >= 8, IsLightBackground(pen.background), pen.blink,
@@ -237,13 +245,13 @@ bool CursorSwitchedOn(const TextFrame& frame) {
 }
 
 // The rows the user is looking at: the cursor's and those of the change from `screen` to `next`.
-RowFocus FocusOf(const TerminalScreen& screen, const TextFrame& next) {
+RowFocus FocusOf(const TerminalScreen& screen, const TextFrame& next, bool colourless) {
   RowFocus focus;
   if (CursorSwitchedOn(next)) focus.cursor = next.cursor_row;
   if (!screen.known) return focus;
   for (int row = 0; row < kPageRows; ++row) {
     for (int column = 0; column < kPageColumns; ++column) {
-      if (LookSame(screen.frame, next, row * kPageColumns + column)) continue;
+      if (LookSame(screen.frame, next, row * kPageColumns + column, colourless)) continue;
       if (focus.changed_first < 0) focus.changed_first = row;
       focus.changed_last = row;
       break;
@@ -289,7 +297,14 @@ struct Painter {
   Pen PenAt(int index) const { return PenOf(next.cells[index * 2 + 1], next.monochrome); }
   uint8_t CharacterAt(int index) const { return next.cells[index * 2]; }
 
-  bool Changed(int index) const { return redraw_all || !LookSame(screen.frame, next, index); }
+  bool Colourless() const { return traits.colours == ColourMode::Monochrome; }
+  // An erase leaves blanks that look like the page's: in the current background where the
+  // terminal erases in colour, in normal video (a dark blank) where it shows no colours.
+  bool ErasesToBlanks() const { return traits.erase_in_colour || Colourless(); }
+  int BlankLook(int index) const { return BlankLookAt(next, index, Colourless()); }
+  bool Changed(int index) const {
+    return redraw_all || !LookSame(screen.frame, next, index, Colourless());
+  }
 
   // The pen that draws the cell with the fewest changes to the current one.
   Pen DrawingPen(int index) const {
@@ -382,7 +397,7 @@ struct Painter {
     for (int i = 1; i <= room; ++i) {
       const int other = index + i;
       const bool blanks = IsPlainBlank(next, index) && IsPlainBlank(next, other) &&
-                          BackgroundAt(next, index) == BackgroundAt(next, other);
+                          BlankLook(index) == BlankLook(other);
       const bool same = CharacterAt(other) == CharacterAt(index) && PenAt(other) == PenAt(index);
       if (!blanks && !same) break;
       ++copies;
@@ -400,17 +415,19 @@ struct Painter {
   }
 };
 
-// How many cells from `column` are worth one erase: the blank run in one pen, up to the last
-// changed cell in it. 0 when writing blanks is cheaper.
+// How many cells from `column` are worth one erase: the blank run that looks the same, up to
+// the last changed cell in it. 0 when writing blanks is cheaper, or when an erase cannot draw
+// that blank (without colours it draws one in normal video).
 int ErasableRun(const Painter& painter, int row, int column) {
   const TextFrame& next = painter.next;
   const int first = painter.IndexAt(row, column);
   if (!IsPlainBlank(next, first)) return 0;  // an erased cell is not underlined
-  const int background = BackgroundAt(next, first);
+  const int look = painter.BlankLook(first);
+  if (painter.Colourless() && look != kBlack) return 0;
   int last_changed = column;
   for (int c = column + 1; c < painter.layout.columns; ++c) {
     const int index = painter.IndexAt(row, c);
-    if (!IsPlainBlank(next, index) || BackgroundAt(next, index) != background) break;
+    if (!IsPlainBlank(next, index) || painter.BlankLook(index) != look) break;
     if (painter.Changed(index)) last_changed = c;
   }
   const int count = last_changed - column + 1;
@@ -420,9 +437,9 @@ int ErasableRun(const Painter& painter, int row, int column) {
 
 void PaintCells(Painter& painter) {
   const Layout& layout = painter.layout;
-  // Without REP, a run of blanks is cheapest erased; only where erasing paints in colour.
-  const bool erase_runs =
-      painter.traits.repeats == RepeatSupport::None && painter.traits.erase_in_colour;
+  // Without REP, a run of blanks is cheapest erased, where the terminal erases characters.
+  const bool erase_runs = painter.traits.repeats == RepeatSupport::None &&
+                          painter.traits.erase_characters && painter.ErasesToBlanks();
   for (int row = 0; row < layout.Rows(); ++row) {
     for (int column = 0; column < layout.columns; ++column) {
       if (!painter.Changed(painter.IndexAt(row, column))) continue;
@@ -438,6 +455,7 @@ void PaintCells(Painter& painter) {
 
 // The background of most blank cells shown, which one erase of the screen then draws.
 int CommonestBlankBackground(const Painter& painter) {
+  if (painter.Colourless()) return kBlack;
   std::array<int, 8> counts{};
   for (int row = 0; row < painter.layout.Rows(); ++row) {
     for (int column = 0; column < painter.layout.columns; ++column) {
@@ -455,7 +473,7 @@ void EraseForFullRedraw(Painter& painter) {
   painter.screen.pen = Pen{};
   painter.screen.cursor_row = -1;
   painter.screen.cursor_column = -1;
-  if (!painter.traits.erase_in_colour) {
+  if (!painter.ErasesToBlanks()) {
     painter.out += kEraseScreen;
     painter.redraw_all = true;
     return;
@@ -528,7 +546,8 @@ int PageRowAt(const TerminalScreen& screen, int terminal_row) {
 
 std::size_t PresentFrame(TerminalScreen& screen, const TextFrame& next, TerminalSize size,
                          const TerminalTraits& traits, std::string& out) {
-  const Layout layout = LayoutFor(size, next, FocusOf(screen, next), screen.page_rows);
+  const bool colourless = traits.colours == ColourMode::Monochrome;
+  const Layout layout = LayoutFor(size, next, FocusOf(screen, next, colourless), screen.page_rows);
   const bool full = !screen.known || !(screen.size == size) || layout.page_rows != screen.page_rows;
   const CursorLook before{screen.cursor_visible && screen.known, screen.cursor_block};
   const CursorLook look = CursorLookOf(next, layout);

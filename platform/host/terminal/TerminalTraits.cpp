@@ -40,6 +40,7 @@ struct FamilyTraits {
 
 // tmux and VTE erase in the current background although their terminfo entries do not say
 // so; GNU screen does only when told to ("bce on", TERM=screen-bce), so terminfo decides.
+// Every family that erases in colour also erases characters (ECH), and so does screen.
 // Synchronized updates are listed only where known; other terminals may say so when asked.
 using enum ColourMode;
 using enum RepeatSupport;
@@ -230,7 +231,8 @@ TerminalProfile ProfileFor(const TerminalFacts& facts, PaletteChoice palette) {
   }
   profile.traits.synchronized_updates = SynchronizedUpdates(facts, traits);
   profile.traits.erase_in_colour = ErasesInColour(family, traits, terminfo);
-  if (profile.traits.colours == ColourMode::Monochrome) profile.traits.erase_in_colour = false;
+  profile.traits.erase_characters =
+      traits.erase_in_colour || family == Family::Screen || terminfo.erase_characters;
   profile.traits.cursor_shape = traits.cursor_shape || (by_terminfo && terminfo.cursor_style);
   profile.traits.alternate_screen =
       traits.alternate_screen || (by_terminfo && terminfo.alternate_screen);

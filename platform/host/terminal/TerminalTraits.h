@@ -30,7 +30,8 @@ struct TerminalTraits {
   ColourMode colours = ColourMode::Ansi16;
   RepeatSupport repeats = RepeatSupport::None;
   bool synchronized_updates = false;  // mode 2026: a frame shows whole, never half drawn
-  bool erase_in_colour = true;        // erasing (ED, ECH) paints the current background colour
+  bool erase_in_colour = true;        // erasing paints the current background colour (bce)
+  bool erase_characters = true;       // ECH erases a run of characters
   bool cursor_shape = true;           // DECSCUSR sets the cursor's shape
   bool alternate_screen = true;       // mode 1049: the user's screen comes back at the end
   GlyphSet glyphs = GlyphSet::Unicode;
