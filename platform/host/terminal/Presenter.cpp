@@ -508,6 +508,11 @@ void ClearOutsideThePage(Painter& painter) {
   }
 }
 
+// The notice shown on a terminal that is too narrow for the page.
+std::string NarrowTerminalNotice(TerminalSize size) {
+  return "Quendrel needs 80 columns; this terminal has " + std::to_string(size.columns) + ".";
+}
+
 void PaintNotice(Painter& painter) {
   if (!painter.layout.notice) return;
   painter.MoveTo(painter.size.rows - 1, 0);
@@ -531,10 +536,6 @@ void PaintCursor(Painter& painter, bool full, CursorLook before) {
 }
 
 }  // namespace
-
-std::string NarrowTerminalNotice(TerminalSize size) {
-  return "Quendrel needs 80 columns; this terminal has " + std::to_string(size.columns) + ".";
-}
 
 int PageRowAt(const TerminalScreen& screen, int terminal_row) {
   const std::vector<int>& rows = screen.page_rows;

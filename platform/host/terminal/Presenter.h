@@ -53,6 +53,3 @@ std::size_t PresentFrame(TerminalScreen& screen, const TextFrame& next, Terminal
 // The page row (1-based) under a terminal row (1-based), for the mouse. Rows below the page
 // count on from its last row shown.
 int PageRowAt(const TerminalScreen& screen, int terminal_row);
-
-// The notice shown on a terminal that is too narrow for the page.
-std::string NarrowTerminalNotice(TerminalSize size);

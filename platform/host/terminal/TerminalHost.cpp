@@ -597,10 +597,6 @@ void TerminalHost::PrintFinalScreen(const TextFrame& frame) {
   session_->Write(session_->FinalLines(frame));
 }
 
-const TerminalTraits& TerminalHost::Traits() const { return session_->profile.traits; }
-
-bool TerminalHost::SetsVgaPalette() const { return session_->profile.set_vga_palette; }
-
 uint64_t TerminalHost::BytesWritten() const { return session_->bytes_written; }
 
 uint64_t TerminalHost::FramesWritten() const { return session_->frames_written; }

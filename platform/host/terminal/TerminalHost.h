@@ -48,10 +48,8 @@ class TerminalHost final : public HostPort {
   // gone on), never more than the terminal holds with a line left for the shell's prompt.
   void PrintFinalScreen(const TextFrame& frame);
 
-  const TerminalTraits& Traits() const;  // what the terminal was found to do
-  bool SetsVgaPalette() const;           // whether the VGA palette is set in the terminal
-  uint64_t BytesWritten() const;         // everything sent to the terminal since Open
-  uint64_t FramesWritten() const;        // frames put on the screen since Open
+  uint64_t BytesWritten() const;   // everything sent to the terminal since Open
+  uint64_t FramesWritten() const;  // frames put on the screen since Open
 
   struct Session;
 
