@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/host/terminal/TerminalTraits.h"
-#include "platform/host/terminal/Terminfo.h"
+#include "platform/host/terminal/TerminalFacts.h"
 
 namespace {
 

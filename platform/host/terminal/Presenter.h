@@ -11,21 +11,13 @@
 #include <vector>
 
 #include "platform/host/HostPort.h"
+#include "platform/host/terminal/Sgr.h"
 #include "platform/host/terminal/TerminalTraits.h"
 
 struct TerminalSize {
   int columns = 80;
   int rows = 25;
   bool operator==(const TerminalSize&) const = default;
-};
-
-// The SGR state of the terminal: PC colours, or -1 for the terminal's own default.
-struct Pen {
-  int foreground = -1;
-  int background = -1;
-  bool blink = false;
-  bool underline = false;  // the monochrome display's underline attribute
-  bool operator==(const Pen&) const = default;
 };
 
 // What the terminal shows, as far as the presenter knows.

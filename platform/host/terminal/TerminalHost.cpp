@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -21,8 +20,8 @@
 #include "platform/host/terminal/InputDecoder.h"
 #include "platform/host/terminal/PageRows.h"
 #include "platform/host/terminal/Presenter.h"
+#include "platform/host/terminal/TerminalFacts.h"
 #include "platform/host/terminal/TerminalQuery.h"
-#include "platform/host/terminal/Terminfo.h"
 
 namespace {
 
@@ -152,28 +151,6 @@ TerminalSize QuerySize(int fd) {
     return TerminalSize{};
   }
   return TerminalSize{size.ws_col, size.ws_row};
-}
-
-std::string Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string() : std::string(value);
-}
-
-TerminalFacts FactsFromEnvironment() {
-  TerminalFacts facts;
-  facts.term = Environment("TERM");
-  facts.colour_term = Environment("COLORTERM");
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    facts.locale = Environment(name);
-    if (!facts.locale.empty()) break;
-  }
-  facts.tmux = !Environment("TMUX").empty();
-  facts.vte_version = std::atoi(Environment("VTE_VERSION").c_str());
-  facts.xterm = !Environment("XTERM_VERSION").empty();
-  facts.kitty = !Environment("KITTY_WINDOW_ID").empty();
-  facts.term_program = Environment("TERM_PROGRAM");
-  if (!facts.term.empty()) facts.terminfo = ReadTerminfo(facts.term);
-  return facts;
 }
 
 // Alternate screen, mouse reporting with any-motion tracking in the SGR form, bracketed paste,

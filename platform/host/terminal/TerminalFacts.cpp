@@ -1,6 +1,8 @@
-#include "platform/host/terminal/Terminfo.h"
+#include "platform/host/terminal/TerminalFacts.h"
 
 #include <unistd.h>
+
+#include <cstdlib>
 
 // Last: term.h defines the capabilities' short names (columns, lines, ...) as macros.
 #include <term.h>
@@ -15,6 +17,11 @@ bool HasString(const char* name) {
 // ncurses' extended RGB capability may be a flag, a number or a string; tmux's Tc is a flag.
 bool HasDirectColour() {
   return tigetflag("RGB") > 0 || tigetflag("Tc") > 0 || tigetnum("RGB") > 0 || HasString("RGB");
+}
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
 }
 
 }  // namespace
@@ -34,4 +41,21 @@ TerminfoEntry ReadTerminfo(const std::string& term) {
   entry.alternate_screen = HasString("smcup");
   del_curterm(cur_term);
   return entry;
+}
+
+TerminalFacts FactsFromEnvironment() {
+  TerminalFacts facts;
+  facts.term = Environment("TERM");
+  facts.colour_term = Environment("COLORTERM");
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    facts.locale = Environment(name);
+    if (!facts.locale.empty()) break;
+  }
+  facts.tmux = !Environment("TMUX").empty();
+  facts.vte_version = std::atoi(Environment("VTE_VERSION").c_str());
+  facts.xterm = !Environment("XTERM_VERSION").empty();
+  facts.kitty = !Environment("KITTY_WINDOW_ID").empty();
+  facts.term_program = Environment("TERM_PROGRAM");
+  if (!facts.term.empty()) facts.terminfo = ReadTerminfo(facts.term);
+  return facts;
 }
