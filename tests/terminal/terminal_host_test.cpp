@@ -421,6 +421,33 @@ TEST(TerminalHostTest, ColoursFollowWhatTheTerminalCanDo) {
   }
 }
 
+// The Linux console is not asked anything (it would show an unknown OSC's text), has no
+// alternate screen and shows the bright colours by bold.
+TEST(TerminalHostTest, TheLinuxConsoleGetsWhatItCanShow) {
+  PtyOptions options;
+  options.environment = {"TERM=linux"};
+  options.shown_before = "$ earlier output\r\n$ quendrel\r\n";
+  auto pty = PtyTerminal::Fork([] { return EchoProbe(); }, options);
+  ASSERT_TRUE(pty);
+  ASSERT_TRUE(pty->WaitFor([](const VtermScreen& screen) {
+    return ShowsReady(screen) && screen.Cell(kVgaColumn, 1).text == "V";
+  }));
+  const CellLook cell = pty->Screen().Cell(kVgaColumn, 1);
+  EXPECT_TRUE(cell.bold && cell.foreground == 6) << "yellow is bold brown";
+  EXPECT_EQ(cell.background, 1);
+  pty->Type("q");
+  ASSERT_TRUE(pty->WaitForEnd());
+  const std::string& transcript = pty->Transcript();
+  EXPECT_EQ(transcript.find("\x1b]"), std::string::npos) << "no OSC";
+  EXPECT_EQ(transcript.find("\x1bP"), std::string::npos) << "no DCS";
+  EXPECT_EQ(transcript.find("1049"), std::string::npos) << "no alternate screen";
+  EXPECT_EQ(transcript.find(" q"), std::string::npos) << "no cursor shapes";
+  // The page is erased at the end, and what stays is printed from the top.
+  EXPECT_TRUE(pty->Screen().RowText(1).starts_with("probe ready"));
+  EXPECT_TRUE(pty->Screen().RowText(4).starts_with("the final words"));
+  EXPECT_TRUE(SameModes(pty->ModesNow(), pty->InitialModes()));
+}
+
 // On a slow link the answers come after start has stopped waiting for them; they are still
 // taken out of the input, and the VGA palette comes with them.
 TEST(TerminalHostTest, LateAnswersAreNoKeysAndStillBringThePalette) {

@@ -164,7 +164,9 @@ std::string EnterBytes(const TerminalProfile& profile) {
 }
 
 // CAN first: should a fatal signal cut a frame, it ends the escape sequence that was cut.
-// Without an alternate screen the page is erased, so that only what is printed after it stays.
+// The page is erased before the switch back, so that where the alternate screen does not
+// exist after all (GNU screen without "altscreen on", xterm with titeInhibit) only what is
+// printed after the end stays.
 std::string LeaveBytesFor(const TerminalProfile& profile, const std::string& palette_restore) {
   const TerminalTraits& traits = profile.traits;
   std::string bytes = "\x18";
@@ -173,7 +175,8 @@ std::string LeaveBytesFor(const TerminalProfile& profile, const std::string& pal
   if (traits.cursor_shape) bytes += "\x1b[0 q";
   bytes += "\x1b[?7h";
   if (profile.set_vga_palette) bytes += palette_restore;
-  bytes += traits.alternate_screen ? "\x1b[?1049l" : "\x1b[H\x1b[2J";
+  bytes += "\x1b[H\x1b[2J";
+  if (traits.alternate_screen) bytes += "\x1b[?1049l";
   bytes += "\x1b[?25h";
   return bytes;
 }
