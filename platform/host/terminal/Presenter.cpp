@@ -159,11 +159,13 @@ RowFocus FocusOf(const TerminalScreen& screen, const TextFrame& next, bool colou
   return focus;
 }
 
-Layout LayoutFor(TerminalSize size, const TextFrame& next, const RowFocus& focus,
-                 const std::vector<int>& shown_before) {
+// The focus matters only to a terminal too short for the page, so only there is it worked out.
+Layout LayoutFor(TerminalSize size, const TerminalScreen& screen, const TextFrame& next,
+                 bool colourless) {
   const bool narrow = size.columns < kPageColumns;
   const int page_room = std::max(0, size.rows - (narrow ? 1 : 0));
-  return Layout{ChoosePageRows(next, page_room, focus, shown_before),
+  const RowFocus focus = page_room < kPageRows ? FocusOf(screen, next, colourless) : RowFocus{};
+  return Layout{ChoosePageRows(next, page_room, focus, screen.page_rows),
                 std::clamp(size.columns, 0, kPageColumns), narrow && size.rows > 0};
 }
 
@@ -447,7 +449,7 @@ int PageRowAt(const TerminalScreen& screen, int terminal_row) {
 std::size_t PresentFrame(TerminalScreen& screen, const TextFrame& next, TerminalSize size,
                          const TerminalTraits& traits, std::string& out) {
   const bool colourless = traits.colours == ColourMode::Monochrome;
-  const Layout layout = LayoutFor(size, next, FocusOf(screen, next, colourless), screen.page_rows);
+  const Layout layout = LayoutFor(size, screen, next, colourless);
   const bool full = !screen.known || !(screen.size == size) || layout.page_rows != screen.page_rows;
   const CursorLook before{screen.cursor_visible && screen.known, screen.cursor_block};
   const CursorLook look = CursorLookOf(next, layout);
