@@ -2,6 +2,7 @@
 // meanwhile left in order; and the palette sequences built from them.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,48 @@ TEST(TerminalQueryTest, AnswersComeOutAndKeysStayInOrder) {
       EXPECT_EQ(scanned.answers.version, c.version);
       EXPECT_EQ(scanned.answers.complete, c.complete);
     }
+  }
+}
+
+// Whatever keys come between the answers and however the bytes are cut into reads, the keys
+// come out whole and in order, and every answer is taken.
+TEST(TerminalQueryTest, KeysSurviveAnyMixAndAnyCutting) {
+  const std::vector<std::string> keys = {"a",         "Z",         "1",
+                                         ";",         "\r",        "\x7f",
+                                         "\x1b[A",    "\x1b[1;5C", "\x1b[<0;10;5M",
+                                         "\x1b[200~", "\x1bP",     "\x1b]",
+                                         "\x1b",      "\xc3\xa9"};
+  const std::vector<std::string> answers = {
+      "\x1b]4;5;rgb:cdcd/0000/cdcd\x1b\\", "\x1b]4;6;rgb:0000/cdcd/cdcd\a",
+      "\x1bP1$r48:2:1:2:3m\x1b\\", "\x1bP>|XTerm(379)\x1b\\", "\x1b[?2026;2$y"};
+  std::mt19937 random(437);
+  for (int round = 0; round < 500; ++round) {
+    std::string input;
+    std::string expected_keys;
+    for (const std::string& answer : answers) {
+      for (int k = static_cast<int>(random() % 4); k > 0; --k) {
+        const std::string& key = keys[random() % keys.size()];
+        input += key;
+        expected_keys += key;
+      }
+      input += answer;
+    }
+    input += kDa1;
+    ReplyScanner scanner;
+    std::vector<uint8_t> out;
+    for (std::size_t at = 0; at < input.size();) {
+      const std::size_t length = std::min<std::size_t>(1 + random() % 12, input.size() - at);
+      scanner.Scan(Bytes(input.substr(at, length)), false, out);
+      at += length;
+    }
+    scanner.Scan({}, true, out);
+    ASSERT_EQ(std::string(out.begin(), out.end()), expected_keys)
+        << "round " << round << ": " << testing::PrintToString(input);
+    ASSERT_EQ(scanner.Answers().palette_entries, 2);
+    ASSERT_TRUE(scanner.Answers().direct_colour);
+    ASSERT_EQ(scanner.Answers().synchronized_mode, 2);
+    ASSERT_EQ(scanner.Answers().version, "XTerm(379)");
+    ASSERT_TRUE(scanner.Answers().complete);
   }
 }
 
