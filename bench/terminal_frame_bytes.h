@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host/terminal/Presenter.h"
+#include "platform/host/terminal/TerminalTraits.h"
 #include "terminal_frame_set.h"
 
 namespace bench {
@@ -56,19 +57,63 @@ inline FrameBytes MeasurePresenter(const TerminalTraits& traits) {
   });
 }
 
-// The xterm family repeats characters with REP; the Linux console and GNU screen do not.
+// A kind of terminal as the terminal table sees it, and the TERM ncurses draws for beside it.
 struct TerminalKind {
   const char* name;
-  TerminalTraits traits;
+  const char* ncurses_term;
+  TerminalFacts facts;
+  PaletteChoice palette;
+
+  TerminalProfile Profile() const { return ProfileFor(facts, palette); }
 };
 
-inline constexpr TerminalKind kTerminalKinds[] = {
-    {"ansi16", {ColourMode::Ansi16, RepeatSupport::Any}},
-    {"truecolour", {ColourMode::TrueColour, RepeatSupport::Any}},
-    {"ansi16_tmux", {ColourMode::Ansi16, RepeatSupport::SingleByte}},
-    {"ansi16_no_rep", {ColourMode::Ansi16, RepeatSupport::None}},
-    {"truecolour_no_rep", {ColourMode::TrueColour, RepeatSupport::None}},
-};
+inline TerminfoEntry Entry(int colours, bool bce, bool ech, bool cursor_style, bool smcup) {
+  return TerminfoEntry{true, colours, true, false, bce, ech, cursor_style, smcup};
+}
+
+// The terminals measured: what the terminal table makes of each, and the TERM ncurses is given.
+inline std::vector<TerminalKind> TerminalKinds() {
+  const TerminfoEntry xterm = Entry(256, true, true, true, true);
+  TerminalKind palette{"xterm_vga_palette", "xterm-256color", {}, PaletteChoice::Vga};
+  palette.facts.term = "xterm-256color";
+  palette.facts.terminfo = xterm;
+  palette.facts.xterm = true;
+  palette.facts.answers.palette_entries = 16;
+
+  TerminalKind own = palette;
+  own.name = "xterm_own_palette";
+  own.palette = PaletteChoice::Terminal;
+
+  TerminalKind vte{"vte_truecolour", "xterm-256color", {}, PaletteChoice::Vga};
+  vte.facts.term = "xterm-256color";
+  vte.facts.terminfo = xterm;
+  vte.facts.vte_version = 6800;
+  vte.facts.colour_term = "truecolor";
+
+  TerminalKind tmux{"tmux_pane_palette", "tmux-256color", {}, PaletteChoice::Vga};
+  tmux.facts.term = "tmux-256color";
+  tmux.facts.terminfo = Entry(256, false, false, true, true);
+  tmux.facts.tmux = true;
+  tmux.facts.answers.version = "tmux 3.3a";
+
+  TerminalKind unknown{"unknown_ansi16_no_rep", "xterm-256color", {}, PaletteChoice::Vga};
+  unknown.facts.term = "xterm-256color";
+  unknown.facts.terminfo = xterm;
+
+  TerminalKind unknown_direct = unknown;
+  unknown_direct.name = "unknown_truecolour_no_rep";
+  unknown_direct.facts.answers.direct_colour = true;
+
+  TerminalKind console{"linux_console", "linux", {}, PaletteChoice::Vga};
+  console.facts.term = "linux";
+  console.facts.terminfo = Entry(8, true, true, false, false);
+
+  TerminalKind vt100{"vt100", "vt100", {}, PaletteChoice::Vga};
+  vt100.facts.term = "vt100";
+  vt100.facts.terminfo = Entry(-1, false, false, false, false);
+  return {palette, own, vte, tmux, unknown, unknown_direct, console, vt100};
+}
+
 
 // The figures held beside ncurses' for the same frames.
 enum class Figure { FullRepaint, ScrollerStep, OneCell };
@@ -107,10 +152,15 @@ struct UnmetGoal {
   Figure figure;
 };
 
+// A 24-bit colour code is about 17 bytes against 5 for a 16-colour one, and without REP a run of
+// blanks is sent whole: these kinds of terminal have no palette that can be set, so their full
+// repaints and single cells cost more than the aims.
 inline constexpr UnmetGoal kGoalsNotYetMet[] = {
-    {"truecolour", Figure::FullRepaint},        {"truecolour", Figure::OneCell},
-    {"ansi16_tmux", Figure::FullRepaint},       {"ansi16_no_rep", Figure::FullRepaint},
-    {"truecolour_no_rep", Figure::FullRepaint}, {"truecolour_no_rep", Figure::OneCell},
+    {"vte_truecolour", Figure::FullRepaint},
+    {"vte_truecolour", Figure::OneCell},
+    {"unknown_ansi16_no_rep", Figure::FullRepaint},
+    {"unknown_truecolour_no_rep", Figure::FullRepaint},
+    {"unknown_truecolour_no_rep", Figure::OneCell},
 };
 
 constexpr bool GoalIsChecked(std::string_view kind, Figure figure) {

@@ -3,7 +3,7 @@
 # As root it runs apt-get; otherwise it prints the one command to run and fails.
 set -euo pipefail
 
-build=(cmake ninja-build g++ make pkg-config libsdl2-dev)
+build=(cmake ninja-build g++ make pkg-config libsdl2-dev libncurses-dev)
 test=(libgtest-dev libvterm-dev sox ffmpeg pulseaudio pulseaudio-utils clang
       libclang-rt-14-dev)
 test+=(libncurses-dev)  # the peer the byte budgets are held against

@@ -160,6 +160,11 @@ LauncherChoice ParseLauncherArgs(const std::vector<std::string>& args) {
         return UsageError("--audio takes sdl, null or wav:PATH");
       }
       choice.audio = value;
+    } else if (arg.starts_with("--palette")) {
+      if (!take_value("--palette") || (value != "vga" && value != "terminal")) {
+        return UsageError("--palette takes vga or terminal");
+      }
+      choice.terminal_palette = value == "terminal";
     } else if (arg.starts_with("--adapter")) {
       if (!take_value("--adapter") || !ParseAdapter(value, choice.adapter)) {
         return UsageError("--adapter takes vga, ega, cga or mono");
@@ -173,7 +178,8 @@ LauncherChoice ParseLauncherArgs(const std::vector<std::string>& args) {
 
 std::string LauncherUsage() {
   return "Usage: quendrel [--drive DIR] [--no-append] [--audio sdl|null|wav:PATH]\n"
-         "                [--adapter vga|ega|cga|mono] [--help] [--version]\n"
+         "                [--adapter vga|ega|cga|mono] [--palette vga|terminal] [--help]\n"
+         "                [--version]\n"
          "\n"
          "Plays, re-rates and saves Creative Voice (.voc) files in a full-screen text display.\n"
          "\n"
@@ -182,6 +188,8 @@ std::string LauncherUsage() {
          "  --audio KIND     sdl: the sound device (default); null: no sound, real-time pacing;\n"
          "                   wav:PATH: write every play to PATH, PATH-2, ... as WAV files\n"
          "  --adapter KIND   the display adapter to emulate (default vga)\n"
+         "  --palette KIND   vga: the PC's colours wherever the terminal can show them\n"
+         "                   (default); terminal: the terminal's own 16 colours\n"
          "  --help           this text\n"
          "  --version        the version\n"
          "\n"
@@ -208,7 +216,9 @@ int RunMachine(int argc, char** argv, ProgramEntry program) {
   if (!MakeConfig(choice, machine.record.config)) return kUsageExitCode;
   RealClock clock;
   std::string error;
-  machine.terminal = TerminalHost::Open(clock, error);
+  TerminalOptions terminal_options;
+  terminal_options.palette = choice.terminal_palette ? PaletteChoice::Terminal : PaletteChoice::Vga;
+  machine.terminal = TerminalHost::Open(clock, error, terminal_options);
   if (!machine.terminal) {
     std::fprintf(stderr, "quendrel: %s\n", error.c_str());
     return kUsageExitCode;

@@ -16,6 +16,7 @@ struct LauncherChoice {
   bool append = true;
   std::string audio = "sdl";
   Adapter adapter = Adapter::Vga;
+  bool terminal_palette = false;  // --palette terminal: the terminal's own colours, not the VGA's
 };
 
 LauncherChoice ParseLauncherArgs(const std::vector<std::string>& args);

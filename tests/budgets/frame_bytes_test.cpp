@@ -3,9 +3,12 @@
 // Byte counts are deterministic, so these are checks, not timings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "ncurses_renderer.h"
 #include "terminal_frame_bytes.h"
@@ -21,19 +24,16 @@ namespace {
 
 constexpr std::size_t kFullRepaintBudget = 12'000;  // "under 12 KB", whichever KB is meant
 
-const bench::FrameBytes& Ncurses() {
-  static const bench::FrameBytes bytes = [] {
-    bench::NcursesRenderer ncurses;
-    return bench::MeasureFrameBytes(
-        [&](const TextFrame& frame, bool full) { return ncurses.Show(frame, full); });
-  }();
-  return bytes;
+bench::FrameBytes Ncurses(const char* term) {
+  bench::NcursesRenderer ncurses(term);
+  return bench::MeasureFrameBytes(
+      [&](const TextFrame& frame, bool full) { return ncurses.Show(frame, full); });
 }
 
 class FrameBytes : public testing::TestWithParam<bench::TerminalKind> {
  protected:
-  const bench::FrameBytes ours_ = bench::MeasurePresenter(GetParam().traits);
-  const bench::FrameBytes& theirs_ = Ncurses();
+  const bench::FrameBytes ours_ = bench::MeasurePresenter(GetParam().Profile().traits);
+  const bench::FrameBytes theirs_ = Ncurses(GetParam().ncurses_term);
   const std::string kind_ = GetParam().name;
 };
 
@@ -80,9 +80,28 @@ TEST_P(FrameBytes, GoalsAlreadyMetHold) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, FrameBytes, testing::ValuesIn(bench::kTerminalKinds),
+INSTANTIATE_TEST_SUITE_P(Terminals, FrameBytes, testing::ValuesIn(bench::TerminalKinds()),
                          [](const testing::TestParamInfo<bench::TerminalKind>& kind) {
                            return std::string(kind.param.name);
                          });
+
+// Exact colours through a palette set once at the start cost no more, frame by frame, than the
+// terminal's own sixteen colours.
+TEST(PaletteBytes, ExactColoursCostNoMoreThanSixteen) {
+  const std::vector<bench::TerminalKind> kinds = bench::TerminalKinds();
+  auto kind_named = [&](std::string_view name) {
+    return *std::find_if(kinds.begin(), kinds.end(),
+                         [&](const bench::TerminalKind& kind) { return kind.name == name; });
+  };
+  const bench::TerminalKind vga = kind_named("xterm_vga_palette");
+  const bench::TerminalKind own = kind_named("xterm_own_palette");
+  ASSERT_TRUE(vga.Profile().set_vga_palette) << "the palette kind does not set the palette";
+  ASSERT_FALSE(own.Profile().set_vga_palette);
+  const bench::FrameBytes exact = bench::MeasurePresenter(vga.Profile().traits);
+  const bench::FrameBytes sixteen = bench::MeasurePresenter(own.Profile().traits);
+  EXPECT_LE(exact.full_repaint, sixteen.full_repaint);
+  EXPECT_LE(exact.ScrollerStepMean(), sixteen.ScrollerStepMean());
+  EXPECT_LE(exact.one_cell, sixteen.one_cell);
+}
 
 }  // namespace
