@@ -93,22 +93,22 @@ constexpr std::array kOptions{
     LauncherOption{"--drive", "DIR", kFullScreen, "drive C: is DIR (the same as giving DIR alone)",
                    SetDrive},
     LauncherOption{"--no-append", "", kFullScreen,
-                   "look for the data files in the DOS current directory only", SetNoAppend},
+                   "look for the data files in the current directory only", SetNoAppend},
     LauncherOption{"--adapter", "KIND", kFullScreen,
                    "the display adapter: vga (default), ega, cga or mono", SetAdapter},
     LauncherOption{"--audio", "KIND", kPlaying,
-                   "sdl: the sound device (default); null: silent, in real time;\n"
-                   "wav:PATH: every play written to PATH, PATH-2, ... as WAV;\n"
-                   "given voice files, each is converted to WAV instead of played",
+                   "sdl: the sound device (default); null: silent, in\n"
+                   "real time; wav:PATH: plays written to PATH, PATH-2,\n"
+                   "... as WAV (voice files: converted, not played)",
                    SetAudio},
     LauncherOption{"--audio-device", "NAME", kPlaying,
-                   "the sound device to play on (default: the system's own)", SetAudioDevice},
+                   "the sound device to play on (default: the system's)", SetAudioDevice},
     LauncherOption{"--volume", "PERCENT", kPlaying, "the volume, 0 to 100 (default 100)",
                    SetVolume},
     LauncherOption{"--list-audio-devices", "", kAnyRun, "list the sound devices and end",
                    SetAction<Action::ListAudioDevices>},
     LauncherOption{"--info", "", Bit(LaunchMode::Info),
-                   "list the blocks of each voice file instead of playing it", SetInfo},
+                   "list each voice file's blocks instead of playing it", SetInfo},
     LauncherOption{"--help", "", kAnyRun, "this text (also -h)", SetAction<Action::Help>},
     LauncherOption{"--version", "", kAnyRun, "the version", SetAction<Action::Version>},
 };
@@ -233,9 +233,10 @@ std::string LauncherUsage(std::string_view data_dir) {
       "Usage: quendrel [OPTION]... [DIR]\n"
       "       quendrel [OPTION]... FILE.VOC...\n"
       "\n"
-      "Plays, re-rates and saves Creative Voice (.voc) files in a full-screen text display,\n"
-      "with drive C: on DIR (default: the current directory). Given voice files instead, it\n"
-      "plays them one after the other on the command line, with a progress line.\n"
+      "Plays, re-rates and saves Creative Voice (.voc) files in a full-screen text\n"
+      "display, with drive C: on DIR (default: the current directory). Given voice\n"
+      "files instead, it plays them one after the other on the command line, with a\n"
+      "progress line.\n"
       "\n"
       "Options:\n";
   for (const LauncherOption& option : kOptions) {
@@ -252,28 +253,31 @@ std::string LauncherUsage(std::string_view data_dir) {
   }
   text +=
       "\n"
-      "The full-screen program: Tab picks a voice file (at most 35,000 bytes), Enter plays it,\n"
-      "+ and - make it faster and slower, S saves it under a typed name, Escape quits once a\n"
-      "play has ended, Ctrl-C ends at once. In the file picker the arrow keys, Home, End, PgUp\n"
-      "and PgDn move the bar, Space switches the listing, Enter opens a directory or picks a\n"
-      "file, Escape closes it; the mouse and its wheel move the bar, a left click acts like\n"
-      "Enter, the right button closes.\n"
+      "The full-screen program: Tab picks a voice file (at most 35,000 bytes), Enter\n"
+      "plays it, + and - make it faster and slower, S saves it under a typed name,\n"
+      "Escape quits once a play has ended, Ctrl-C ends at once. In the file picker\n"
+      "the arrow keys, Home, End, PgUp and PgDn move the bar, Space switches the\n"
+      "listing, Enter opens a directory or picks a file, Escape closes it; the mouse\n"
+      "and its wheel move the bar, a left click acts like Enter, the right button\n"
+      "closes.\n"
       "\n"
-      "Playing files: Space pauses and resumes, Enter (or N) skips to the next file, B ends\n"
-      "the repeat that is playing after its current pass, Ctrl-C stops at once. A repeat that\n"
-      "never ends plays until B or Enter; converted to WAV it is written once.\n"
+      "Playing files: Space pauses and resumes, Enter (or N) skips to the next file,\n"
+      "B ends the repeat that is playing after its current pass, Ctrl-C stops at\n"
+      "once. A repeat that never ends plays until B or Enter; converted to WAV it is\n"
+      "written once.\n"
       "\n"
-      "Sound: SDL plays through the system's sound server or ALSA; SDL_AUDIODRIVER chooses\n"
-      "(pulseaudio, pipewire, alsa). When no device opens, the full-screen program runs\n"
-      "silent and says why after it ends.\n"
+      "Sound: SDL plays through the system's sound server or ALSA; SDL_AUDIODRIVER\n"
+      "chooses (pulseaudio, pipewire, alsa). When no device opens, the full-screen\n"
+      "program runs silent and says why after it ends.\n"
       "\n"
-      "Data files: CT-VOICE.DRV, Quendrel.Voc and By.Voc are looked for in the DOS current\n"
-      "directory, then in " +
+      "Data files: CT-VOICE.DRV, Quendrel.Voc and By.Voc are looked for in the DOS\n"
+      "current directory, then in " +
       std::string(data_dir) +
       ".\n"
       "\n"
-      "Exit status: 0 done; 1 a fatal report, \"File Too Big!\" or a file that did not play;\n"
-      "2 a usage error, or no terminal for the full-screen program; 255 after Ctrl-C in the\n"
-      "full-screen program; N after \"Runtime error N\". See quendrel(1).\n";
+      "Exit status: 0 done; 1 a fatal report, \"File Too Big!\" or a file that did\n"
+      "not play; 2 a usage error, or no terminal for the full-screen program; 255\n"
+      "after Ctrl-C in the full-screen program; N after \"Runtime error N\". See\n"
+      "quendrel(1).\n";
   return text;
 }

@@ -17,16 +17,16 @@ std::string RateText(double rate_hz) {
   return text;
 }
 
-// What the interpreter is playing: the block, its rate and codec.
+// What the interpreter is playing: the block, its rate and codec ("mono" goes without saying).
 std::string BlockText(const VocPlayer& player) {
   const std::string block = "block " + std::to_string(player.block_type) + ": ";
   switch (player.run) {
     case VocPlayer::Run::Sound:
-      return block + RateText(player.sound_format.rate_hz) + ", " +
+      return block + RateText(player.sound_format.rate_hz) + " " +
              std::string(VocCodecName(player.codec)) +
-             (player.sound_format.channels == 2 ? ", stereo" : ", mono");
+             (player.sound_format.channels == 2 ? " stereo" : "");
     case VocPlayer::Run::Silence:
-      return block + "silence, " + RateText(player.silence_format.rate_hz);
+      return block + "silence " + RateText(player.silence_format.rate_hz);
     case VocPlayer::Run::None:
       break;
   }
@@ -35,9 +35,9 @@ std::string BlockText(const VocPlayer& player) {
 
 std::string RepeatText(const VocPlayer& player) {
   if (!player.repeat_active) return "";
-  const std::string pass = "repeat pass " + std::to_string(player.repeat_pass);
-  if (player.repeat_endless) return pass + " of endless (B ends it)";
-  return pass + " of " + std::to_string(player.repeat_pass + player.repeat_passes_left);
+  const std::string pass = "pass " + std::to_string(player.repeat_pass);
+  if (player.repeat_endless) return pass + " of endless";
+  return pass + "/" + std::to_string(player.repeat_pass + player.repeat_passes_left);
 }
 
 std::size_t Characters(const std::string& text) {
