@@ -52,6 +52,7 @@ struct Session {
   unsigned breaks_seen = 0;
   uint64_t drawn_at_micros = 0;
   int end_signal = 0;
+  bool no_sound = false;  // the output cannot be opened: nothing more can play
 
   void ShowProgress() {
     if (!terminal.ShowsLine()) return;
@@ -72,7 +73,7 @@ struct Session {
 
   // Space pauses (not a conversion, which takes no time), Enter or N skips, B breaks.
   std::optional<PlayEnd> HandleKey(const PcKey& key) {
-    switch (key.scan == 0 ? key.character : 0) {
+    switch (key.character) {  // 0 for the extended keys, which do nothing here
       case ' ':
         if (conversion_clock == nullptr) feed->SetPaused(!feed->Paused());
         break;
@@ -149,7 +150,9 @@ bool PlayFile(Session& session, const MachineConfig& config, const std::string& 
                        : static_cast<Clock&>(session.real_clock);
     session.output = OpenPlayerOutput(config, clock, reason);
     if (!session.output) {
-      Report(session.terminal, name, "no sound: " + reason);
+      session.terminal.ClearLine();
+      std::fprintf(stderr, "quendrel: no sound: %s\n", reason.c_str());
+      session.no_sound = true;
       return false;
     }
     session.feed = std::make_unique<PlayFeed>(session.terminal);
@@ -199,6 +202,7 @@ int PlayVoiceFiles(const std::vector<std::string>& files, const MachineConfig& c
     session.progress.number = i + 1;
     if (!PlayFile(session, config, files[i])) status = kSomeFileFailed;
     if (session.end_signal != 0) return EndBySignalNow(session);
+    if (session.no_sound) break;
   }
   terminal->Restore();
   return status;

@@ -211,7 +211,7 @@ struct BlockWalk {
   std::size_t Step(std::size_t at) {
     const uint8_t type = file[at];
     extended_now = std::exchange(extended_pending, false);
-    listing.blocks.push_back({at, type, 0, ""});
+    listing.blocks.push_back({at, type, std::nullopt, ""});
     if (type == 0) {
       stopped = true;
       const std::size_t after = file.size() - at - 1;
@@ -310,7 +310,7 @@ std::string FormatVocListing(const std::string& name, std::span<const uint8_t> f
   text += "\n      byte  block              length  content\n";
   for (const VocBlockLine& block : listing.blocks) {
     const std::string kind = Printed("%u ", block.type) + std::string(TypeName(block.type));
-    const std::string length = block.type == 0 ? "" : Printed("%u", block.length);
+    const std::string length = block.length ? Printed("%u", *block.length) : "";
     text += Printed("%10zu  %-16s %8s", block.offset, kind.c_str(), length.c_str());
     if (block.content.empty()) text.erase(text.find_last_not_of(' ') + 1);
     if (!block.content.empty()) text += "  " + block.content;

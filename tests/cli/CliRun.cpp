@@ -41,7 +41,8 @@ CliResult RunCli(const std::vector<std::string>& arguments, const std::string& d
     ::close(err_pipe[0]);
     if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(120);
     std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     ::execv(binary.c_str(), argv.data());
     ::_exit(127);
@@ -51,7 +52,8 @@ CliResult RunCli(const std::vector<std::string>& arguments, const std::string& d
   bool out_open = true, err_open = true;
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
   while ((out_open || err_open) && std::chrono::steady_clock::now() < deadline) {
-    pollfd fds[2] = {{out_open ? out_pipe[0] : -1, POLLIN, 0}, {err_open ? err_pipe[0] : -1, POLLIN, 0}};
+    pollfd fds[2] = {{out_open ? out_pipe[0] : -1, POLLIN, 0},
+                     {err_open ? err_pipe[0] : -1, POLLIN, 0}};
     if (::poll(fds, 2, 100) <= 0) continue;
     if (fds[0].revents != 0) ReadInto(out_pipe[0], result.out, out_open);
     if (fds[1].revents != 0) ReadInto(err_pipe[0], result.err, err_open);
