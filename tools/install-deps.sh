@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build=(cmake ninja-build g++ make pkg-config libsdl2-dev)
-test=(libgtest-dev libvterm-dev sox ffmpeg pulseaudio pulseaudio-utils clang
+test=(libgtest-dev libvterm-dev sox ffmpeg pulseaudio pulseaudio-utils clang groff-base
       libclang-rt-14-dev)
 bench=(libbenchmark-dev libncurses-dev alsa-utils sox pulseaudio pulseaudio-utils time)
 data=(espeak-ng sox python3)
