@@ -30,7 +30,7 @@ struct VocBlockLine {
   std::size_t offset = 0;  // of the type byte, in the file
   uint8_t type = 0;
   std::optional<uint32_t> length;  // as the block head says; none for type 0 or a cut head
-  std::string content;  // rate, codec, channels, count, marker or text, in words
+  std::string content;             // rate, codec, channels, count, marker or text, in words
 };
 
 struct VocListing {

@@ -39,7 +39,10 @@ TEST(LauncherOptions, EachFormOfTheCommandLine) {
       {"files are played", {"A.VOC", "b.voc"}, LaunchMode::Play, "", {"A.VOC", "b.voc"}},
       {"a missing path is a file", {"nowhere/X.VOC"}, LaunchMode::Play, "", {"nowhere/X.VOC"}},
       {"--info lists files", {"--info", "A.VOC"}, LaunchMode::Info, "", {"A.VOC"}},
-      {"-- ends the options", {"--", "-odd.voc", "--info"}, LaunchMode::Play, "",
+      {"-- ends the options",
+       {"--", "-odd.voc", "--info"},
+       LaunchMode::Play,
+       "",
        {"-odd.voc", "--info"}},
       {"a lone - is a file", {"-"}, LaunchMode::Play, "", {"-"}},
   };
@@ -53,8 +56,8 @@ TEST(LauncherOptions, EachFormOfTheCommandLine) {
 }
 
 TEST(LauncherOptions, EveryOptionSetsWhatItSays) {
-  const LauncherChoice full = Launch({"--no-append", "--adapter", "mono", "--audio=wav:/tmp/x.wav",
-                                      "--volume", "40%", "/music"});
+  const LauncherChoice full = Launch(
+      {"--no-append", "--adapter", "mono", "--audio=wav:/tmp/x.wav", "--volume", "40%", "/music"});
   ASSERT_EQ(full.action, Action::Launch) << full.error;
   EXPECT_FALSE(full.append);
   EXPECT_EQ(full.adapter, Adapter::Mono);
@@ -103,7 +106,8 @@ TEST(LauncherOptions, EachErrorSaysWhatWasWrong) {
       {{"--no-append", "A.VOC"}, "--no-append does not apply when playing files"},
       {{"--info", "--volume", "50", "A.VOC"}, "--volume does not apply to --info"},
       {{"--info", "--audio", "null", "A.VOC"}, "--audio does not apply to --info"},
-      {{"--audio", "null", "--audio-device", "X"}, "--audio-device needs --audio sdl (a sound device)"},
+      {{"--audio", "null", "--audio-device", "X"},
+       "--audio-device needs --audio sdl (a sound device)"},
   };
   for (const Case& c : cases) {
     const LauncherChoice choice = Launch(c.args);
@@ -154,8 +158,13 @@ TEST(ProgressLine, ShowsFileTimeBlockAndPass) {
        {"A.VOC", 1, 1, 0, {4.25, false}, VocPlayer{}, false},
        "A.VOC  0:00.0 / 0:04.2"},
       {"a sound block",
-       {"A.VOC", 1, 1, 1.26, {4.25, false}, PlayerAt(9, VocPlayer::Run::Sound, {44100, 2},
-                                                       VocCodec::Pcm16), false},
+       {"A.VOC",
+        1,
+        1,
+        1.26,
+        {4.25, false},
+        PlayerAt(9, VocPlayer::Run::Sound, {44100, 2}, VocCodec::Pcm16),
+        false},
        "A.VOC  0:01.2 / 0:04.2  block 9: 44100 Hz 16-bit PCM stereo"},
       {"silence, paused, second of three files",
        {"B.VOC", 2, 3, 61.5, {3725, false}, PlayerAt(3, VocPlayer::Run::Silence, {8000, 1}), true},
@@ -172,10 +181,15 @@ TEST(ProgressLine, ShowsFileTimeBlockAndPass) {
 
 TEST(ProgressLine, ShortensTheNameFromItsStartThenCutsTheEnd) {
   PlayProgress progress{"/home/someone/recordings/" + std::string(30, 'x') + "/KL\xc3\x84NGE.VOC",
-                        1, 1, 0, {1, false},
-                        PlayerAt(1, VocPlayer::Run::Sound, {8000, 1}, VocCodec::Adpcm26), false};
-  EXPECT_EQ(ProgressText(progress, 80),
-            "...xxxxxxxxxxxxxxxx/KL\xc3\x84NGE.VOC  0:00.0 / 0:01.0  block 1: 8000 Hz 2.6-bit ADPCM")
+                        1,
+                        1,
+                        0,
+                        {1, false},
+                        PlayerAt(1, VocPlayer::Run::Sound, {8000, 1}, VocCodec::Adpcm26),
+                        false};
+  EXPECT_EQ(
+      ProgressText(progress, 80),
+      "...xxxxxxxxxxxxxxxx/KL\xc3\x84NGE.VOC  0:00.0 / 0:01.0  block 1: 8000 Hz 2.6-bit ADPCM")
       << "79 characters, the name's start left out";
   const std::string narrow = ProgressText(progress, 30);
   EXPECT_EQ(narrow, "...L\xc3\x84NGE.VOC  0:00.0 / 0:01.0") << "12 characters of name at least";
@@ -198,11 +212,12 @@ TEST(VocTime, CountsRepeatsSilenceAndRatesAndFindsEndlessRepeats) {
       {"a repeat of 3 passes",
        Concat({RepeatBlock(2), SoundBlock(156, 0, Tone(500)), RepeatEndBlock(), EndBlock()}),
        {0.15, false}},
-      {"an endless repeat", Concat({RepeatBlock(0xFFFF), SoundBlock(156, 0, Tone(500)),
-                                    RepeatEndBlock(), EndBlock()}),
+      {"an endless repeat",
+       Concat({RepeatBlock(0xFFFF), SoundBlock(156, 0, Tone(500)), RepeatEndBlock(), EndBlock()}),
        {0, true}},
       {"an endless repeat that never ends its pass plays once",
-       Concat({RepeatBlock(0xFFFF), SoundBlock(156, 0, Tone(500)), EndBlock()}), {0.05, false}},
+       Concat({RepeatBlock(0xFFFF), SoundBlock(156, 0, Tone(500)), EndBlock()}),
+       {0.05, false}},
       {"an endless repeat of nothing ends",
        Concat({RepeatBlock(0xFFFF), MarkerBlock(1), RepeatEndBlock(), SoundBlock(156, 0, Tone(100)),
                EndBlock()}),
@@ -217,9 +232,9 @@ TEST(VocTime, CountsRepeatsSilenceAndRatesAndFindsEndlessRepeats) {
   }
 
   // Once endless repeats play once, or after a break in the second pass, a total exists again.
-  const Bytes endless = Concat(
-      {SoundBlock(156, 0, Tone(100)), RepeatBlock(0xFFFF), SoundBlock(156, 0, Tone(500)),
-       RepeatEndBlock(), SoundBlock(156, 0, Tone(200)), EndBlock()});
+  const Bytes endless =
+      Concat({SoundBlock(156, 0, Tone(100)), RepeatBlock(0xFFFF), SoundBlock(156, 0, Tone(500)),
+              RepeatEndBlock(), SoundBlock(156, 0, Tone(200)), EndBlock()});
   VocPlayer once;
   StartVocPlayer(once, endless);
   PlayEndlessVocRepeatsOnce(once);
