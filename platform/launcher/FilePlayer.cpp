@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kSomeFileFailed = 1;
 constexpr uint64_t kRedrawMicros = 100'000;
+// With no line to redraw, the play's end or a key wakes the loop; this only bounds the wait.
+constexpr uint64_t kUndrawnWaitMicros = 1'000'000;
 // A conversion runs on a clock of its own that jumps ahead by this much at a time, so that the
 // file is written as fast as it can be, with the keys and signals looked at in between.
 constexpr uint64_t kConversionStepMicros = 1'000'000;
@@ -109,7 +111,7 @@ struct Session {
   // the conversion's own clock otherwise.
   void Advance(std::vector<HostEvent>& events) {
     if (conversion_clock == nullptr) {
-      terminal.WaitForEvents(kRedrawMicros, events);
+      terminal.WaitForEvents(terminal.ShowsLine() ? kRedrawMicros : kUndrawnWaitMicros, events);
       return;
     }
     conversion_clock->AdvanceTo(conversion_clock->NowMicros() + kConversionStepMicros);
