@@ -122,7 +122,8 @@ struct Session {
     const VocFormat first = FirstVocFormat(file.Data()).value_or(kFallbackFormat);
     format = output->FormatFor({first.rate_hz, first.channels});
     feed->Start(file.Data(), format, conversion_clock != nullptr);
-    progress.total = VocTimeLeft(feed->Snapshot().player);
+    // The whole time is found by decoding the file once more, for the line alone.
+    if (terminal.ShowsLine()) progress.total = VocTimeLeft(feed->Snapshot().player);
     breaks_seen = 0;
     output->Play(*feed, format);
     std::optional<PlayEnd> end;
