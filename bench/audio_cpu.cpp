@@ -1,6 +1,6 @@
 // CPU time and peak memory while a 30-second 8-bit file plays through the PulseAudio null
-// sink: Quendrel's driver (this program, run again as a player), the quendrel binary's own
-// command-line play, SoX's `play` and `aplay`, side by side in one run on the same file.
+// sink: Quendrel's driver (this program, run again as a player), SoX's `play` and `aplay`, side
+// by side in one run on the same file.
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -91,7 +91,6 @@ int main(int argc, char** argv) {
   setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
   setenv("AUDIODRIVER", "pulseaudio", 1);  // SoX's choice of output
   Report("quendrel", Measure({"/proc/self/exe", "--play", file}));
-  Report("quendrel_cli", Measure({QUENDREL_BINARY, file}));
   Report("sox_play", Measure({"play", "-q", file}));
   Report("aplay", Measure({"aplay", "-q", "-D", "pulse", file}));
   std::remove(file.c_str());
