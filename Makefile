@@ -38,7 +38,8 @@ test-asan: test-deps
 	@cmake --build --preset asan-ubsan -j $(JOBS)
 	ctest --preset asan-ubsan -j $(JOBS)
 
-# The tests that run the audio threads (the sound card's output, the voice driver, the program).
+# The tests that run the audio threads (the sound card's output, the voice driver, the program,
+# the command-line player).
 test-tsan: test-deps
 	@cmake --preset tsan >/dev/null
 	@cmake --build --preset tsan -j $(JOBS)

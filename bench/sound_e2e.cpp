@@ -4,8 +4,9 @@
 // - Enter, and "Playing" on screen, to the tone's first sample at the sink; the last sample to
 //   "Not Playing" on screen; and what the server and the recording add by themselves (pacat);
 // - the idle program (scroller moving, device open) against the server alone, in CPU;
-// - ten 3-second plays by the program, by `play` (SoX), `aplay` and `ffplay` on the same sink and
-//   file: CPU of the player and of the server, peak memory; gaps in the program's plays.
+// - ten 3-second plays by the program, by `quendrel FILE` (its command-line player), `play`
+//   (SoX), `aplay` and `ffplay` on the same sink and file: CPU of the player and of the server,
+//   peak memory; gaps in the program's plays.
 // "At the sink" is when the null sink takes the sample. It takes samples as soon as they come, up
 // to its latency (about 10 ms here) ahead of where a sound card would be: with a card, first
 // samples come that much later, and last samples are heard that much closer to "Not Playing".
@@ -503,6 +504,8 @@ int main() {
   WriteFile(file, SquareToneFile(kLongToneS));
   setenv("AUDIODRIVER", "pulseaudio", 1);      // SoX's choice of output
   setenv("SDL_AUDIODRIVER", "pulseaudio", 1);  // ffplay's
+  PrintCost("quendrel_cli", RunPeer({QUENDREL_BINARY, file}, server.Pid(), recorder, log),
+            baseline);
   PrintCost("sox_play", RunPeer({"play", "-q", file}, server.Pid(), recorder, log), baseline);
   PrintCost("aplay", RunPeer({"aplay", "-q", "-D", "pulse", file}, server.Pid(), recorder, log),
             baseline);

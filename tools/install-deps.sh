@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build=(cmake ninja-build g++ make pkg-config libsdl2-dev libncurses-dev)
-test=(libgtest-dev libvterm-dev sox ffmpeg pulseaudio pulseaudio-utils clang
+test=(libgtest-dev libvterm-dev sox ffmpeg pulseaudio pulseaudio-utils clang groff-base
       libclang-rt-14-dev)
 test+=(libncurses-dev)  # the peer the byte budgets are held against
 test+=(clang-format git)  # tools/check-format.sh

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/bios/Bios.h"
-#include "platform/machine/Launcher.h"
 #include "platform/mouse/MouseDriver.h"
 #include "platform/runtime/Console.h"
 #include "platform/runtime/Heap.h"
@@ -166,25 +165,6 @@ TEST(Heap, AllocatesFirstFitAndMergesFreedBlocks) {
   FreeMem(c, 8);
   EXPECT_EQ(MaxAvail(), static_cast<int32_t>(kHeapSize)) << "neighbours merge again";
   EXPECT_EQ(GetMem(kHeapSize + 1), nullptr);
-}
-
-TEST(Launcher, ReadsItsOptions) {
-  LauncherChoice choice = ParseLauncherArgs(
-      {"--drive", "/tmp", "--no-append", "--audio=wav:/tmp/x.wav", "--adapter", "mono"});
-  EXPECT_EQ(choice.action, LauncherChoice::Action::Run);
-  EXPECT_EQ(choice.drive.value_or(""), "/tmp");
-  EXPECT_FALSE(choice.append);
-  EXPECT_EQ(choice.audio, "wav:/tmp/x.wav");
-  EXPECT_EQ(choice.adapter, Adapter::Mono);
-  for (std::vector<std::string> bad : {std::vector<std::string>{"--bogus"},
-                                       {"--audio", "alsa"},
-                                       {"--adapter", "hercules"},
-                                       {"--drive"},
-                                       {"x"}}) {
-    EXPECT_EQ(ParseLauncherArgs(bad).action, LauncherChoice::Action::UsageError) << bad[0];
-  }
-  EXPECT_EQ(ParseLauncherArgs({"--help"}).action, LauncherChoice::Action::Help);
-  EXPECT_EQ(ParseLauncherArgs({"--version"}).action, LauncherChoice::Action::Version);
 }
 
 }  // namespace
