@@ -3,7 +3,8 @@
 # As root it runs apt-get; otherwise it prints the one command to run and fails.
 set -euo pipefail
 
-build=(cmake ninja-build g++ make pkg-config libsdl2-dev)
+# The window display reads its font from console-data and writes pictures with libpng.
+build=(cmake ninja-build g++ make pkg-config libsdl2-dev zlib1g-dev libpng-dev console-data)
 test=(libgtest-dev libvterm-dev sox ffmpeg pulseaudio pulseaudio-utils clang
       libclang-rt-14-dev)
 bench=(libbenchmark-dev libncurses-dev alsa-utils sox pulseaudio pulseaudio-utils time)
