@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/Cp437.h"
+#include "platform/host/terminal/Cp437.h"
 #include "platform/host/window/PsfFont.h"
 #include "support/TestDrive.h"
 #include "window/WindowFixtures.h"

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/host/Cp437.h"
+#include "platform/host/terminal/Cp437.h"
 #include "platform/host/PcKeys.h"
 
 namespace {
