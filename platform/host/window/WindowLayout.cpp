@@ -8,6 +8,8 @@ namespace {
 
 constexpr int kFourThreeHeight = kPictureWidth * 3 / 4;  // 540
 constexpr int kDriverUnitsPerCell = 8;
+constexpr int kDriverUnitsAcross = kPageColumns * kDriverUnitsPerCell;  // 640
+constexpr int kDriverUnitsDown = kPageRows * kDriverUnitsPerCell;       // 200
 
 struct Size {
   int width;
@@ -31,10 +33,12 @@ Size ShrunkToFit(Size picture, int window_width, int window_height) {
               window_height};
 }
 
-int CellAt(int offset, int extent, int cells) {
+// The place of `offset` along an `extent` of window pixels that shows `steps` steps; a place
+// off either end counts as the nearest end.
+int StepAt(int offset, int extent, int steps) {
   if (extent <= 0) return 0;
   const int inside = std::clamp(offset, 0, extent - 1);
-  return static_cast<int>(static_cast<long>(inside) * cells / extent);
+  return static_cast<int>(static_cast<long>(inside) * steps / extent);
 }
 
 }  // namespace
@@ -50,10 +54,12 @@ Viewport FitPicture(int window_width, int window_height, Aspect aspect) {
 }
 
 PagePoint PagePointAt(const Viewport& viewport, int x, int y) {
+  const int across = x - viewport.x;
+  const int down = y - viewport.y;
   PagePoint point;
-  point.column = CellAt(x - viewport.x, viewport.width, kPageColumns);
-  point.row = CellAt(y - viewport.y, viewport.height, kPageRows);
-  point.x_units = point.column * kDriverUnitsPerCell;
-  point.y_units = point.row * kDriverUnitsPerCell;
+  point.x_units = StepAt(across, viewport.width, kDriverUnitsAcross);
+  point.y_units = StepAt(down, viewport.height, kDriverUnitsDown);
+  point.column = point.x_units / kDriverUnitsPerCell;
+  point.row = point.y_units / kDriverUnitsPerCell;
   return point;
 }

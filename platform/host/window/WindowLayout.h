@@ -25,12 +25,12 @@ struct Viewport {
 
 Viewport FitPicture(int window_width, int window_height, Aspect aspect);
 
-// A pointer position on the page: its cell, and the same in the mouse driver's units.
+// A pointer position on the page: in the mouse driver's units, and the cell they fall in.
 struct PagePoint {
   int column = 0;   // 0-79
   int row = 0;      // 0-24
-  int x_units = 0;  // 8 a cell, as the driver counts in text modes
-  int y_units = 0;
+  int x_units = 0;  // 0-639: 8 a cell, as the driver counts in text modes
+  int y_units = 0;  // 0-199
   bool operator==(const PagePoint&) const = default;
 };
 
