@@ -2,25 +2,22 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <exception>
 #include <memory>
 #include <string_view>
 #include <system_error>
 
 #include "platform/bios/Display.h"
 #include "platform/host/Clock.h"
-#include "platform/host/Signals.h"
 #include "platform/host/files/HostFiles.h"
 #include "platform/host/terminal/TerminalHost.h"
 #include "platform/machine/Machine.h"
-#include "platform/machine/MachineParts.h"
 #include "platform/machine/MachineState.h"
-#include "platform/runtime/Program.h"
+#include "platform/machine/ProgramRun.h"
+#include "platform/machine/WindowLaunch.h"
 
 namespace {
 
 constexpr int kUsageExitCode = 2;
-constexpr int kInternalErrorExitCode = 70;
 
 bool ParseAdapter(std::string_view name, Adapter& adapter) {
   if (name == "vga")
@@ -95,38 +92,14 @@ struct MachineOnTerminal {
   std::unique_ptr<TerminalHost> terminal;
 };
 
-void PrintDeferredLines(const MachineRecord& record) {
-  for (const std::string& line : record.deferred_stderr) std::fprintf(stderr, "%s\n", line.c_str());
-}
-
 // The terminal is given back before the machine is taken apart: stopping the sound card may
 // wait on the audio system, and the user's terminal must not wait with it.
 int RunOnTerminal(MachineOnTerminal& machine, ProgramEntry program) {
-  int exit_code = 0;
-  int end_signal = 0;
-  StartMachine(machine.record);
-  try {
-    program();
-  } catch (const ProgramEnd& end) {
-    exit_code = end.exit_code;
-  } catch (const SignalEnd& end) {
-    end_signal = end.signal;
-  } catch (const std::exception& failure) {
-    machine.record.deferred_stderr.push_back(std::string("quendrel: internal error: ") +
-                                             failure.what());
-    exit_code = kInternalErrorExitCode;
-  }
+  const ProgramOutcome outcome = RunProgram(machine.record, program);
   TextFrame last = CurrentFrame();
   machine.terminal->Restore();
-  if (!end_signal) machine.terminal->PrintFinalScreen(last);
-  StopMachine();
-  PrintDeferredLines(machine.record);
-  if (end_signal) {
-    std::fflush(nullptr);
-    EndBySignal(end_signal);
-    return 128 + end_signal;
-  }
-  return exit_code;
+  if (!outcome.end_signal) machine.terminal->PrintFinalScreen(last);
+  return FinishRun(machine.record, outcome);
 }
 
 }  // namespace
@@ -164,6 +137,14 @@ LauncherChoice ParseLauncherArgs(const std::vector<std::string>& args) {
       if (!take_value("--adapter") || !ParseAdapter(value, choice.adapter)) {
         return UsageError("--adapter takes vga, ega, cga or mono");
       }
+    } else if (arg.starts_with("--display")) {
+      if (!take_value("--display") || !ParseDisplay(value, choice.display)) {
+        return UsageError("--display takes terminal or window");
+      }
+    } else if (arg.starts_with("--aspect")) {
+      if (!take_value("--aspect") || !ParseAspect(value, choice.display)) {
+        return UsageError("--aspect takes square or 4:3");
+      }
     } else {
       return UsageError("unknown option " + std::string(arg));
     }
@@ -173,7 +154,8 @@ LauncherChoice ParseLauncherArgs(const std::vector<std::string>& args) {
 
 std::string LauncherUsage() {
   return "Usage: quendrel [--drive DIR] [--no-append] [--audio sdl|null|wav:PATH]\n"
-         "                [--adapter vga|ega|cga|mono] [--help] [--version]\n"
+         "                [--adapter vga|ega|cga|mono] [--display terminal|window]\n"
+         "                [--aspect square|4:3] [--help] [--version]\n"
          "\n"
          "Plays, re-rates and saves Creative Voice (.voc) files in a full-screen text display.\n"
          "\n"
@@ -182,10 +164,15 @@ std::string LauncherUsage() {
          "  --audio KIND     sdl: the sound device (default); null: no sound, real-time pacing;\n"
          "                   wav:PATH: write every play to PATH, PATH-2, ... as WAV files\n"
          "  --adapter KIND   the display adapter to emulate (default vga)\n"
+         "  --display KIND   terminal: the terminal Quendrel was started in (the default there);\n"
+         "                   window: a window on the desktop (the default without a terminal)\n"
+         "  --aspect SHAPE   the window's picture: square dots (default) or the 4:3 of a VGA\n"
+         "                   monitor\n"
          "  --help           this text\n"
          "  --version        the version\n"
          "\n"
-         "Keys: Tab select a file, Enter play, S save, + and - speed, Escape quit.\n";
+         "Keys: Tab select a file, Enter play, S save, + and - speed, Escape quit.\n"
+         "In the window, Alt-Enter switches full screen on and off.\n";
 }
 
 int RunMachine(int argc, char** argv, ProgramEntry program) {
@@ -208,8 +195,13 @@ int RunMachine(int argc, char** argv, ProgramEntry program) {
   if (!MakeConfig(choice, machine.record.config)) return kUsageExitCode;
   RealClock clock;
   std::string error;
-  machine.terminal = TerminalHost::Open(clock, error);
+  if (choice.display.kind != DisplayKind::Window)
+    machine.terminal = TerminalHost::Open(clock, error);
   if (!machine.terminal) {
+    // Started from a desktop, with no terminal: the window instead.
+    if (choice.display.kind != DisplayKind::Terminal) {
+      return RunInWindow(machine.record, clock, choice.display, program, error);
+    }
     std::fprintf(stderr, "quendrel: %s\n", error.c_str());
     return kUsageExitCode;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/machine/MachineConfig.h"
+#include "platform/machine/WindowLaunch.h"
 
 struct LauncherChoice {
   enum class Action { Run, Help, Version, UsageError };
@@ -16,6 +17,7 @@ struct LauncherChoice {
   bool append = true;
   std::string audio = "sdl";
   Adapter adapter = Adapter::Vga;
+  DisplayChoice display;
 };
 
 LauncherChoice ParseLauncherArgs(const std::vector<std::string>& args);

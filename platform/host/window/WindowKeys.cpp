@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "platform/host/terminal/Cp437.h"
 #include "platform/host/PcKeys.h"
+#include "platform/host/terminal/Cp437.h"
 
 namespace {
 
