@@ -13,7 +13,7 @@
 #include "platform/host/window/PictureScaler.h"
 #include "platform/host/window/SignalEvents.h"
 #include "platform/host/window/VgaBlink.h"
-#include "platform/host/window/WindowKeys.h"
+#include "platform/host/window/WindowInput.h"
 
 namespace {
 
@@ -27,56 +27,11 @@ constexpr int kMinimumHeight = kPictureHeight / 2;
 constexpr BlinkPhases kBothOn{true, true};
 constexpr BlinkPhases kBothOff{false, false};
 
-HostEvent KeyEvent(PcKey key) {
-  HostEvent event;
-  event.type = HostEvent::Type::Key;
-  event.key = key;
-  return event;
-}
-
-HostEvent BreakEvent() {
-  HostEvent event;
-  event.type = HostEvent::Type::Break;
-  return event;
-}
-
 HostEvent SignalEvent(int signal_number) {
-  if (signal_number == SIGINT) return BreakEvent();
   HostEvent event;
-  event.type = HostEvent::Type::Terminate;
+  event.type = signal_number == SIGINT ? HostEvent::Type::Break : HostEvent::Type::Terminate;
   event.signal = signal_number;
   return event;
-}
-
-HostEvent MouseEvent(MouseReport::Kind kind, const PagePoint& point, uint8_t button = 0) {
-  HostEvent event;
-  event.type = HostEvent::Type::Mouse;
-  event.mouse.kind = kind;
-  event.mouse.button = button;
-  event.mouse.column = point.column + 1;
-  event.mouse.row = point.row + 1;
-  event.mouse.units = DriverPoint{point.x_units, point.y_units};
-  return event;
-}
-
-// SDL's buttons to the report's: 0 left, 1 middle, 2 right; none for the others.
-std::optional<uint8_t> ReportButton(uint8_t sdl_button) {
-  switch (sdl_button) {
-    case SDL_BUTTON_LEFT:
-      return 0;
-    case SDL_BUTTON_MIDDLE:
-      return 1;
-    case SDL_BUTTON_RIGHT:
-      return 2;
-    default:
-      return std::nullopt;
-  }
-}
-
-bool IsFullScreenToggle(const SDL_KeyboardEvent& key) {
-  const uint16_t mod = key.keysym.mod;
-  return key.keysym.scancode == SDL_SCANCODE_RETURN && (mod & KMOD_ALT) != 0 &&
-         (mod & (KMOD_CTRL | KMOD_SHIFT)) == 0;
 }
 
 // SDL's drivers that draw a window surface of their own (X11's shared memory images): told
@@ -168,8 +123,7 @@ struct WindowHost::Session {
   bool redraw_all = true;
   uint64_t updates_sent = 0;
 
-  bool take_text = false;  // the key-down before left its character to SDL_TEXTINPUT
-  std::optional<PagePoint> pointer;
+  WindowInput input;
 
   bool Open(std::string& error) {
     const Viewport size = FirstSize(options.aspect);
@@ -284,64 +238,11 @@ struct WindowHost::Session {
     return until;
   }
 
-  // --- Input ------------------------------------------------------------------------------
+  // --- Events -----------------------------------------------------------------------------
 
   void ToggleFullScreen() {
     const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  }
-
-  void KeyDown(const SDL_KeyboardEvent& key, std::vector<HostEvent>& out) {
-    take_text = false;
-    if (IsFullScreenToggle(key)) {
-      if (key.repeat == 0) ToggleFullScreen();
-      return;
-    }
-    const WindowKey pc = KeyForKeyDown(key.keysym);
-    switch (pc.kind) {
-      case WindowKey::Kind::Nothing:
-        break;
-      case WindowKey::Kind::Key:
-        out.push_back(KeyEvent(pc.key));
-        break;
-      case WindowKey::Kind::Text:
-        take_text = true;
-        break;
-      case WindowKey::Kind::Break:
-        out.push_back(BreakEvent());
-        break;
-    }
-  }
-
-  void TextInput(const SDL_TextInputEvent& text, std::vector<HostEvent>& out) {
-    if (!take_text) return;
-    take_text = false;
-    for (const PcKey& key : KeysForText(text.text)) out.push_back(KeyEvent(key));
-  }
-
-  PagePoint PointAt(int x, int y) const { return PagePointAt(viewport, x, y); }
-
-  void MouseMotion(const SDL_MouseMotionEvent& motion, std::vector<HostEvent>& out) {
-    const PagePoint point = PointAt(motion.x, motion.y);
-    if (pointer && pointer->x_units == point.x_units && pointer->y_units == point.y_units) return;
-    pointer = point;
-    out.push_back(MouseEvent(MouseReport::Kind::Motion, point));
-  }
-
-  void MouseButton(const SDL_MouseButtonEvent& button, std::vector<HostEvent>& out) {
-    const std::optional<uint8_t> which = ReportButton(button.button);
-    if (!which) return;
-    pointer = PointAt(button.x, button.y);
-    const auto kind =
-        button.state == SDL_PRESSED ? MouseReport::Kind::Press : MouseReport::Kind::Release;
-    out.push_back(MouseEvent(kind, *pointer, *which));
-  }
-
-  void MouseWheel(const SDL_MouseWheelEvent& wheel, std::vector<HostEvent>& out) {
-    const int notches = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.y : wheel.y;
-    const PagePoint point = pointer.value_or(PagePoint{});
-    const auto kind = notches > 0 ? MouseReport::Kind::WheelUp : MouseReport::Kind::WheelDown;
-    for (int i = 0; i < std::abs(notches); ++i) out.push_back(MouseEvent(kind, point));
   }
 
   void WindowEvent(const SDL_WindowEvent& event) {
@@ -370,32 +271,11 @@ struct WindowHost::Session {
 
   // Returns true for a Wake().
   bool Handle(const SDL_Event& event, std::vector<HostEvent>& out) {
-    switch (event.type) {
-      case SDL_KEYDOWN:
-        KeyDown(event.key, out);
-        break;
-      case SDL_TEXTINPUT:
-        TextInput(event.text, out);
-        break;
-      case SDL_MOUSEMOTION:
-        MouseMotion(event.motion, out);
-        break;
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP:
-        MouseButton(event.button, out);
-        break;
-      case SDL_MOUSEWHEEL:
-        MouseWheel(event.wheel, out);
-        break;
-      case SDL_WINDOWEVENT:
-        WindowEvent(event.window);
-        break;
-      case SDL_QUIT:
-        out.push_back(BreakEvent());
-        break;
-      default:
-        if (event.type == user_event) return UserEvent(event.user, out);
-        break;
+    if (event.type == user_event) return UserEvent(event.user, out);
+    if (event.type == SDL_WINDOWEVENT) {
+      WindowEvent(event.window);
+    } else if (input.Take(event, viewport, out) == WindowInput::WindowAction::ToggleFullScreen) {
+      ToggleFullScreen();
     }
     return false;
   }
