@@ -8,6 +8,8 @@ build=(cmake ninja-build g++ make pkg-config libsdl2-dev zlib1g-dev libpng-dev c
 test=(libgtest-dev libvterm-dev sox ffmpeg pulseaudio pulseaudio-utils clang
       libclang-rt-14-dev)
 bench=(libbenchmark-dev libncurses-dev alsa-utils sox pulseaudio pulseaudio-utils time)
+# The window's idle figure: an X server of the benchmark's own, read through Xlib.
+bench+=(xvfb libx11-dev)
 data=(espeak-ng sox python3)
 
 wanted=("${build[@]}")

@@ -232,3 +232,36 @@ TEST(WindowRun, AfterAnErrorTheLastFrameStaysUntilAKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// Updates sent to the desktop while the window waits for a second with `frame` on show.
+uint64_t UpdatesInASecond(const TextFrame& frame) {
+  RealClock clock;
+  std::string error;
+  const std::unique_ptr<WindowHost> window = WindowHost::Open(clock, WindowOptions{}, error);
+  EXPECT_TRUE(window) << error;
+  if (!window) return 0;
+  window->Present(frame);
+  std::vector<HostEvent> ignored;
+  const uint64_t until = clock.NowMicros() + 1'000'000;
+  while (clock.NowMicros() < until) window->WaitForEvents(until, {}, ignored);
+  return window->UpdatesSent();
+}
+
+// Nothing changes, nothing is sent; the cursor's blink (every 8 of the VGA's 70 frames a
+// second) sends its one cell each time it changes.
+TEST(WindowRun, WaitingSendsOnlyTheBlinksThatShow) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  TextFrame still = BlankFrame();
+  PutCell(still, 3, 3, 'Q', 0x1F);
+  EXPECT_EQ(UpdatesInASecond(still), 1u) << "the first frame only";
+  TextFrame cursor = still;
+  cursor.cursor_start = 6;
+  cursor.cursor_end = 7;
+  const uint64_t updates = UpdatesInASecond(cursor);
+  EXPECT_GE(updates, 1u + 4) << "the cursor blinks";
+  EXPECT_LE(updates, 1u + 9) << "at the VGA's rate, not faster";
+}
+
+}  // namespace
