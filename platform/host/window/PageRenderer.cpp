@@ -28,6 +28,27 @@ struct CellLook {
 // horizontal lines and blocks join up), and is background for every other character.
 bool ExtendsIntoNinthColumn(uint8_t character) { return character >= 0xC0 && character <= 0xDF; }
 
+// The cursor's cell, or -1 when the cursor is off the page.
+int CursorIndex(const TextFrame& frame) {
+  if (frame.cursor_column >= kPageColumns || frame.cursor_row >= kPageRows) return -1;
+  return frame.cursor_row * kPageColumns + frame.cursor_column;
+}
+
+// What a cell's look depends on besides its own two bytes is the display's kind, the character
+// blink for a blinking cell and the cursor on it: a cell where none of them differ looks the
+// same, which spares working out its look (most cells, in most frames).
+bool MayLookDifferent(const TextFrame& before, BlinkPhases before_phases, const TextFrame& after,
+                      BlinkPhases after_phases, int index) {
+  const std::size_t at = static_cast<std::size_t>(index) * 2;
+  if (before.cells[at] != after.cells[at] || before.cells[at + 1] != after.cells[at + 1] ||
+      before.monochrome != after.monochrome) {
+    return true;
+  }
+  const bool blinking = (after.cells[at + 1] & 0x80) != 0;
+  if (blinking && before_phases.characters_on != after_phases.characters_on) return true;
+  return CursorIndex(before) == index || CursorIndex(after) == index;
+}
+
 CellLook LookOf(const VgaFont& font, const TextFrame& frame, int index, BlinkPhases phases) {
   const uint8_t character = frame.cells[index * 2];
   const CellColours colours = ColoursOf(frame.cells[index * 2 + 1], frame.monochrome);
@@ -41,9 +62,7 @@ CellLook LookOf(const VgaFont& font, const TextFrame& frame, int index, BlinkPha
     look.character = ' ';  // shows its background only, whatever its character and colour
     look.glyph_colour = look.background;
   }
-  const bool cursor_here = frame.cursor_row * kPageColumns + frame.cursor_column == index &&
-                           frame.cursor_column < kPageColumns && frame.cursor_row < kPageRows;
-  if (cursor_here && phases.cursor_on) {
+  if (CursorIndex(frame) == index && phases.cursor_on) {
     look.cursor = CursorLinesOf(frame);
     // The cursor takes the character's foreground, whether or not the character blinks.
     if (look.cursor) look.cursor_colour = colours.foreground;
@@ -105,6 +124,7 @@ CellDamage ChangedCells(const VgaFont& font, const TextFrame& before, BlinkPhase
   CellDamage changed;
   for (int index = 0; index < kPageCells; ++index) {
     changed[index] =
+        MayLookDifferent(before, before_phases, after, after_phases, index) &&
         !(LookOf(font, before, index, before_phases) == LookOf(font, after, index, after_phases));
   }
   return changed;

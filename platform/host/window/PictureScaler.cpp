@@ -87,9 +87,14 @@ PixelRect PictureScaler::Draw(const PagePicture& picture, const PixelRect& dots,
   const PixelRect rect = WindowRectOf(dots);
   for (int y = rect.y; y < rect.y + rect.height; ++y) {
     const Tap& row = rows_[static_cast<std::size_t>(y - viewport_.y)];
+    uint32_t* out = target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch;
+    // At k times, k - 1 of every k lines repeat the one above.
+    if (y > rect.y && row == rows_[static_cast<std::size_t>(y - 1 - viewport_.y)]) {
+      std::copy_n(out - target.pitch + rect.x, rect.width, out + rect.x);
+      continue;
+    }
     const uint32_t* upper = &picture.pixels[static_cast<std::size_t>(row.dot * kPictureWidth)];
     const uint32_t* lower = &picture.pixels[static_cast<std::size_t>(row.next * kPictureWidth)];
-    uint32_t* out = target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch;
     for (int x = rect.x; x < rect.x + rect.width; ++x) {
       const Tap& column = columns_[static_cast<std::size_t>(x - viewport_.x)];
       const uint32_t top = Mix(upper[column.dot], upper[column.next], column.weight);
