@@ -69,6 +69,10 @@ struct SignalEvents::Forwarder {
     forward.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < kCaughtSignals.size(); ++i) {
       ::sigaction(kCaughtSignals[i], &forward, &old_actions[i]);
+      // A signal the starter chose to ignore (nohup's SIGHUP) stays ignored.
+      if (old_actions[i].sa_handler == SIG_IGN) {
+        ::sigaction(kCaughtSignals[i], &old_actions[i], nullptr);
+      }
     }
   }
 

@@ -67,7 +67,7 @@ bool StartVideo(std::string& error) {
   }
   if (!OnADesktop()) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    error = "cannot open a window: there is no desktop (neither DISPLAY nor WAYLAND_DISPLAY)";
+    error = "cannot open a window: there is no desktop (no X11 or Wayland display answers)";
     return false;
   }
   PreferOwnWindowSurface();
@@ -335,7 +335,8 @@ void WindowHost::Wake() {
   SDL_Event event{};
   event.type = session.user_event;
   event.user.code = kWakeCode;
-  SDL_PushEvent(&event);
+  // A full queue drops the event; the next Wake() must then try again.
+  if (SDL_PushEvent(&event) != 1) session.wake_pending = false;
 }
 
 void WindowHost::ShowUntilDismissed(const TextFrame& frame, const std::string& notice) {
