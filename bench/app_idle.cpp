@@ -19,7 +19,8 @@
 #include <sstream>
 #include <string>
 
-#include "audio_pulse.h"
+#include "process_usage.h"
+#include "pulse_server.h"
 #include "xvfb_display.h"
 
 namespace {
@@ -81,31 +82,6 @@ std::string ScreenRow(VTerm* term, int row) {
   return text;
 }
 
-double CpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  std::istringstream fields(content.substr(content.rfind(')') + 2));
-  std::string field;
-  unsigned long user = 0, system = 0;
-  for (int index = 3; fields >> field; ++index) {
-    if (index == 14) user = std::stoul(field);
-    if (index == 15) {
-      system = std::stoul(field);
-      break;
-    }
-  }
-  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-long PeakKilobytes(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
-
 IdleFigures MeasureIdle(const char* audio) {
   char drive[] = "/tmp/quendrel-bench-XXXXXX";
   IdleFigures figures;
@@ -127,14 +103,14 @@ IdleFigures MeasureIdle(const char* audio) {
     figures.reached_main_screen = ScreenRow(term, 23).rfind("Sound Blaster Mode", 0) == 0;
   }
   if (figures.reached_main_screen) {
-    double cpu_before = CpuSeconds(child.pid);
+    double cpu_before = bench_usage::CpuSecondsOf(child.pid);
     auto window_start = Clock::now();
     auto window_end = window_start + std::chrono::seconds(10);
     while (Pump(child, term, window_end)) {
     }
     double wall = std::chrono::duration<double>(Clock::now() - window_start).count();
-    figures.cpu_percent = 100.0 * (CpuSeconds(child.pid) - cpu_before) / wall;
-    figures.peak_kb = PeakKilobytes(child.pid);
+    figures.cpu_percent = 100.0 * (bench_usage::CpuSecondsOf(child.pid) - cpu_before) / wall;
+    figures.peak_kb = bench_usage::PeakKilobytesOf(child.pid);
   }
   kill(child.pid, SIGTERM);
   int status = 0;
@@ -185,14 +161,15 @@ WindowFigures MeasureWindowIdle(bench_x::Xvfb& x) {
     if (!figures.reached_main_screen) usleep(50'000);
   }
   if (figures.reached_main_screen) {
-    const double cpu_before = CpuSeconds(pid);
-    const double server_before = CpuSeconds(x.Pid());
+    const double cpu_before = bench_usage::CpuSecondsOf(pid);
+    const double server_before = bench_usage::CpuSecondsOf(x.Pid());
     const auto window_start = Clock::now();
     sleep(10);
     const double wall = std::chrono::duration<double>(Clock::now() - window_start).count();
-    figures.cpu_percent = 100.0 * (CpuSeconds(pid) - cpu_before) / wall;
-    figures.x_server_cpu_percent = 100.0 * (CpuSeconds(x.Pid()) - server_before) / wall;
-    figures.peak_kb = PeakKilobytes(pid);
+    figures.cpu_percent = 100.0 * (bench_usage::CpuSecondsOf(pid) - cpu_before) / wall;
+    figures.x_server_cpu_percent =
+        100.0 * (bench_usage::CpuSecondsOf(x.Pid()) - server_before) / wall;
+    figures.peak_kb = bench_usage::PeakKilobytesOf(pid);
   }
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
@@ -230,10 +207,12 @@ int main() {
   std::printf("peak_memory_kb: %ld\n", silent.peak_kb);
   ReportWindowIdle();
 
-  bench_audio::PulseNullSink pulse;
-  if (!pulse.Running() || !pulse.StartRecording()) {
-    std::printf("main_loop_with_sound_device: skipped (no PulseAudio null sink)\n");
-    return 0;
+  bench_audio::PulseServer server;
+  bench_audio::MonitorRecorder recorder;
+  std::string problem = server.Problem();
+  if (!server.Running() || !recorder.Start(problem)) {
+    std::printf("main_loop_with_sound_device: failed (%s)\n", problem.c_str());
+    return 1;
   }
   setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
   IdleFigures sounding = MeasureIdle("sdl");

@@ -1,17 +1,21 @@
-// CPU time and peak memory while a 30-second 8-bit file plays through the PulseAudio null
-// sink: Quendrel's driver (this program, run again as a player), SoX's `play` and `aplay`, side
-// by side in one run on the same file.
-#include <sys/resource.h>
-#include <sys/wait.h>
-
+// CPU time and peak memory of a 30-second 8-bit file played through the PulseAudio null sink by
+// the block interpreter and resampler alone (this program run again as a player, feeding SDL's
+// output with no program around it: not what the program costs while it plays, which is in
+// sound_e2e), beside SoX's `play` and `aplay` on the same file in the same run. A player counts
+// only when it ended well and the sink heard the whole tone.
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "audio_pulse.h"
+#include "process_usage.h"
 
 using namespace bench_audio;
 
 namespace {
+
+constexpr double kToneS = 30;
 
 std::vector<uint8_t> ReadWhole(const char* path) {
   std::ifstream in(path, std::ios::binary);
@@ -36,63 +40,60 @@ int PlayFile(const char* path) {
   return 0;
 }
 
-struct Usage {
-  double cpu_s = 0;
-  long peak_kb = 0;
-  double wall_s = 0;
-  int status = -1;
-};
-
-Usage Measure(std::vector<std::string> command) {
-  Usage usage;
-  const auto start = Steady::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    std::vector<char*> argv;
-    for (std::string& word : command) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
+// From the first to the last loud sample of what the sink played since `start`.
+double HeardSeconds(MonitorRecorder& recorder, Steady::time_point start) {
+  const Excerpt heard = recorder.Since(start);
+  std::size_t first = heard.samples.size(), last = 0;
+  for (std::size_t i = 0; i < heard.samples.size(); ++i) {
+    if (std::abs(heard.samples[i]) < 8000) continue;
+    first = std::min(first, i);
+    last = i;
   }
-  rusage resources{};
-  int status = 0;
-  wait4(child, &status, 0, &resources);
-  usage.wall_s = MsBetween(start, Steady::now()) / 1000;
-  usage.cpu_s = resources.ru_utime.tv_sec + resources.ru_utime.tv_usec / 1e6 +
-                resources.ru_stime.tv_sec + resources.ru_stime.tv_usec / 1e6;
-  usage.peak_kb = resources.ru_maxrss;
-  usage.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return usage;
+  return first < last ? static_cast<double>(last - first) / kSinkRate : 0;
 }
 
-void Report(const char* name, const Usage& usage) {
-  if (usage.status != 0) {
-    std::printf("%s_failed: exit %d\n", name, usage.status);
-    return;
+void MeasureAndReport(const char* name, const std::vector<std::string>& command,
+                      MonitorRecorder& recorder, const fs::path& log) {
+  const auto start = Steady::now();
+  const bench_usage::ChildRun run = bench_usage::RunMeasured(command, log);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the recording's lag
+  const double heard_s = HeardSeconds(recorder, start);
+  if (!run.started) {
+    std::printf("%s: failed (%s is not installed)\n", name, command[0].c_str());
+  } else if (run.exit_code != 0) {
+    std::printf("%s: failed (exit %d: %s)\n", name, run.exit_code, LastLine(log).c_str());
+  } else if (std::abs(heard_s - kToneS) > 0.5) {
+    std::printf("%s: failed (exited 0, but the sink heard %.2f s of the %.0f s tone)\n", name,
+                heard_s, kToneS);
+  } else {
+    std::printf("%s_cpu_s: %.3f\n", name, run.cpu_s);
+    std::printf("%s_peak_memory_kb: %ld\n", name, run.peak_kb);
+    std::printf("%s_wall_s: %.2f\n", name, run.wall_s);
   }
-  std::printf("%s_cpu_s: %.3f\n", name, usage.cpu_s);
-  std::printf("%s_peak_memory_kb: %ld\n", name, usage.peak_kb);
-  std::printf("%s_wall_s: %.2f\n", name, usage.wall_s);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--play") == 0) return PlayFile(argv[2]);
-  PulseNullSink pulse;
-  if (!pulse.Running() || !pulse.StartRecording()) {
-    std::printf("audio_cpu: skipped: no PulseAudio server with a recorded null sink\n");
-    return 0;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  PulseServer server;
+  MonitorRecorder recorder;
+  std::string problem = server.Problem();
+  if (!server.Running() || !recorder.Start(problem)) {
+    std::printf("audio_cpu: failed (%s)\n", problem.c_str());
+    return 1;
   }
-  const std::string file = (fs::temp_directory_path() / "quendrel-bench-30s.voc").string();
-  const std::vector<uint8_t> tone = ToneFile(30, 440, 166);
+  const fs::path file = server.Dir() / "tone-30s.voc";
+  const fs::path log = server.Dir() / "player.log";
+  const std::vector<uint8_t> tone = ToneFile(kToneS, 440, 166);
   std::ofstream(file, std::ios::binary)
       .write(reinterpret_cast<const char*>(tone.data()), static_cast<std::streamsize>(tone.size()));
   setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
   setenv("AUDIODRIVER", "pulseaudio", 1);  // SoX's choice of output
-  Report("quendrel", Measure({"/proc/self/exe", "--play", file}));
-  Report("sox_play", Measure({"play", "-q", file}));
-  Report("aplay", Measure({"aplay", "-q", "-D", "pulse", file}));
-  std::remove(file.c_str());
+  MeasureAndReport("interpreter_and_resampler_alone", {"/proc/self/exe", "--play", file}, recorder,
+                   log);
+  MeasureAndReport("sox_play", {"play", "-q", file}, recorder, log);
+  MeasureAndReport("aplay", {"aplay", "-q", "-D", "pulse", file}, recorder, log);
   return 0;
 }

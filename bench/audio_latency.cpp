@@ -79,17 +79,19 @@ void RedrawWhile(const std::atomic<bool>& running) {
 }  // namespace
 
 int main() {
-  PulseNullSink pulse;
-  if (!pulse.Running() || !pulse.StartRecording()) {
-    std::printf("audio_latency: skipped: no PulseAudio server with a recorded null sink\n");
-    return 0;
+  PulseServer server;
+  MonitorRecorder recorder;
+  std::string problem = server.Problem();
+  if (!server.Running() || !recorder.Start(problem)) {
+    std::printf("audio_latency: failed (%s)\n", problem.c_str());
+    return 1;
   }
   setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
   std::string error;
   const auto output = OpenSdlAudioOutput(error);
   if (!output) {
-    std::printf("audio_latency: skipped: %s\n", error.c_str());
-    return 0;
+    std::printf("audio_latency: failed (%s)\n", error.c_str());
+    return 1;
   }
   const std::vector<uint8_t> short_tone = ToneFile(0.2, 1000, 166);
   const std::span<const uint8_t> short_data = std::span(short_tone).subspan(26);
@@ -113,7 +115,8 @@ int main() {
   presenter.join();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
-  const std::vector<int16_t> recording = pulse.SamplesCopy();
+  const Excerpt whole = recorder.Since(Steady::time_point::min());
+  const std::vector<int16_t>& recording = whole.samples;
   const std::vector<Segment> segments = LoudSegments(recording);
   if (segments.size() != kPlays + 1) {
     std::printf("audio_latency: the recording holds %zu tones, not %d\n", segments.size(),
@@ -123,13 +126,14 @@ int main() {
   std::vector<double> heard_to_zero_ms;
   for (int play = 0; play < kPlays; ++play) {
     heard_to_zero_ms.push_back(
-        MsBetween(pulse.ArrivalOf(segments[play].last), status_zero_at[play]));
+        MsBetween(whole.ArrivalOf(segments[play].last), status_zero_at[play]));
   }
   std::printf("start_to_first_sample_ms_median: %.2f\n", Median(start_ms));
   std::printf("start_to_first_sample_ms_max: %.2f\n",
               *std::max_element(start_ms.begin(), start_ms.end()));
-  // Against the moment the recording received the last sample: the recording's own latency
-  // (about 10 ms) makes these figures smaller than the true ones by up to that much.
+  // Against the moment the recording received the last sample, which is within a millisecond or
+  // two of the null sink taking it (sound_e2e measures that with pacat); the null sink takes
+  // samples up to its latency, about 10 ms, ahead of where a sound card would play them.
   std::printf("last_heard_to_status_zero_ms_median: %.2f\n", Median(heard_to_zero_ms));
   std::printf("last_heard_to_status_zero_ms_max: %.2f\n",
               *std::max_element(heard_to_zero_ms.begin(), heard_to_zero_ms.end()));

@@ -7,7 +7,11 @@ set -euo pipefail
 build=(cmake ninja-build g++ make pkg-config libsdl2-dev zlib1g-dev libpng-dev console-data)
 test=(libgtest-dev libvterm-dev sox ffmpeg pulseaudio pulseaudio-utils clang
       libclang-rt-14-dev)
-bench=(libbenchmark-dev libncurses-dev alsa-utils sox pulseaudio pulseaudio-utils time)
+test+=(libncurses-dev)  # the peer the byte budgets are held against
+test+=(clang-format git)  # tools/check-format.sh
+# The sound peers: SoX's pulseaudio handler, aplay through the pulse ALSA plugin, ffplay.
+bench=(libbenchmark-dev libncurses-dev alsa-utils libasound2-plugins sox libsox-fmt-pulse ffmpeg
+       pulseaudio pulseaudio-utils time)
 # The window's idle figure: an X server of the benchmark's own, read through Xlib.
 bench+=(xvfb libx11-dev)
 data=(espeak-ng sox python3)

@@ -48,6 +48,9 @@ int g_terminal_out = -1;
 termios g_saved_modes{};
 std::atomic<bool> g_full_screen{false};
 int g_saved_stderr = -1;  // the user's standard error while it points at /dev/null
+// The fatal-signal handlers run on a stack of their own, so that they can still restore the
+// terminal when it is the program's stack that overflowed. Far more than the restore needs.
+alignas(16) char g_signal_stack[64 * 1024];
 
 void WriteAll(int fd, const char* bytes, std::size_t count) {
   while (count > 0) {
@@ -200,6 +203,7 @@ struct TerminalHost::Session {
   std::string frame_bytes;
   std::array<struct sigaction, kForwardedSignals.size()> old_forwarded{};
   std::array<struct sigaction, kFatalSignals.size()> old_fatal{};
+  stack_t old_signal_stack{};
 
   void Write(std::string_view bytes) {
     WriteAll(g_terminal_out, bytes.data(), bytes.size());
@@ -356,10 +360,15 @@ struct TerminalHost::Session {
     for (std::size_t i = 0; i < kForwardedSignals.size(); ++i) {
       ::sigaction(kForwardedSignals[i], &forward, &old_forwarded[i]);
     }
+    // For the thread that opens the host, the program's: an alternate stack is per thread.
+    stack_t signal_stack{};
+    signal_stack.ss_sp = g_signal_stack;
+    signal_stack.ss_size = sizeof g_signal_stack;
+    ::sigaltstack(&signal_stack, &old_signal_stack);
     struct sigaction fatal {};
     fatal.sa_handler = RestoreAndDie;
     sigemptyset(&fatal.sa_mask);
-    fatal.sa_flags = SA_RESETHAND | SA_NODEFER;
+    fatal.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
     for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
       ::sigaction(kFatalSignals[i], &fatal, &old_fatal[i]);
     }
@@ -372,6 +381,7 @@ struct TerminalHost::Session {
     for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
       ::sigaction(kFatalSignals[i], &old_fatal[i], nullptr);
     }
+    ::sigaltstack(&old_signal_stack, nullptr);
   }
 };
 
