@@ -1,25 +1,22 @@
 #include "platform/launcher/FullScreenRun.h"
 
 #include <cstdio>
-#include <exception>
 #include <memory>
 #include <string>
 
 #include "platform/bios/Display.h"
 #include "platform/host/Clock.h"
-#include "platform/host/Signals.h"
 #include "platform/host/files/HostFiles.h"
 #include "platform/host/terminal/TerminalHost.h"
 #include "platform/launcher/DataFiles.h"
-#include "platform/machine/MachineParts.h"
+#include "platform/launcher/ProgramRun.h"
+#include "platform/launcher/WindowLaunch.h"
 #include "platform/machine/MachineState.h"
-#include "platform/runtime/Program.h"
 
 namespace {
 
 constexpr int kUsageExitCode = 2;
 constexpr int kFatalReportExitCode = 1;
-constexpr int kInternalErrorExitCode = 70;
 
 bool IsDirectory(const std::string& path) {
   HostEntry entry;
@@ -49,42 +46,23 @@ struct MachineOnTerminal {
   std::unique_ptr<TerminalHost> terminal;
 };
 
-void PrintDeferredLines(const MachineRecord& record) {
-  for (const std::string& line : record.deferred_stderr) std::fprintf(stderr, "%s\n", line.c_str());
+// A fatal report that names the driver is followed by where this copy looked for it.
+int WithDriverSearchNote(const MachineConfig& config, int exit_code) {
+  if (exit_code == kFatalReportExitCode) {
+    const std::string note = DriverSearchNote(config);
+    if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
+  }
+  return exit_code;
 }
 
 // The terminal is given back before the machine is taken apart: stopping the sound card may
 // wait on the audio system, and the user's terminal must not wait with it.
 int RunOnTerminal(MachineOnTerminal& machine, ProgramEntry program) {
-  int exit_code = 0;
-  int end_signal = 0;
-  StartMachine(machine.record);
-  try {
-    program();
-  } catch (const ProgramEnd& end) {
-    exit_code = end.exit_code;
-  } catch (const SignalEnd& end) {
-    end_signal = end.signal;
-  } catch (const std::exception& failure) {
-    machine.record.deferred_stderr.push_back(std::string("quendrel: internal error: ") +
-                                             failure.what());
-    exit_code = kInternalErrorExitCode;
-  }
+  const ProgramOutcome outcome = RunProgram(machine.record, program);
   TextFrame last = CurrentFrame();
   machine.terminal->Restore();
-  if (!end_signal) machine.terminal->PrintFinalScreen(last);
-  StopMachine();
-  PrintDeferredLines(machine.record);
-  if (end_signal) {
-    std::fflush(nullptr);
-    EndBySignal(end_signal);
-    return 128 + end_signal;
-  }
-  if (exit_code == kFatalReportExitCode) {
-    const std::string note = DriverSearchNote(machine.record.config);
-    if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
-  }
-  return exit_code;
+  if (!outcome.end_signal) machine.terminal->PrintFinalScreen(last);
+  return WithDriverSearchNote(machine.record.config, FinishRun(machine.record, outcome));
 }
 
 }  // namespace
@@ -94,9 +72,19 @@ int RunFullScreen(const LauncherChoice& choice, ProgramEntry program) {
   if (!MakeConfig(choice, machine.record.config)) return kUsageExitCode;
   RealClock clock;
   std::string error;
-  TerminalOptions terminal_options;
-  terminal_options.palette = choice.terminal_palette ? PaletteChoice::Terminal : PaletteChoice::Vga;
-  machine.terminal = TerminalHost::Open(clock, error, terminal_options);
+  // Started from a desktop, with no terminal, the automatic choice is the window.
+  const bool use_terminal = choice.display.kind == DisplayKind::Terminal ||
+                            (choice.display.kind == DisplayKind::Automatic && StartedFromTerminal(error));
+  if (use_terminal) {
+    TerminalOptions terminal_options;
+    terminal_options.palette =
+        choice.terminal_palette ? PaletteChoice::Terminal : PaletteChoice::Vga;
+    machine.terminal = TerminalHost::Open(clock, error, terminal_options);
+  }
+  if (!use_terminal) {
+    return WithDriverSearchNote(
+        machine.record.config, RunInWindow(machine.record, clock, choice.display, program, error));
+  }
   if (!machine.terminal) {
     std::fprintf(stderr, "quendrel: %s\n", error.c_str());
     return kUsageExitCode;

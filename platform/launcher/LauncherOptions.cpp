@@ -83,6 +83,18 @@ bool SetPalette(LauncherChoice& choice, const std::string& value, std::string& e
   return true;
 }
 
+bool SetDisplay(LauncherChoice& choice, const std::string& value, std::string& error) {
+  if (ParseDisplay(value, choice.display)) return true;
+  error = "--display takes terminal or window, not \"" + value + "\"";
+  return false;
+}
+
+bool SetAspect(LauncherChoice& choice, const std::string& value, std::string& error) {
+  if (ParseAspect(value, choice.display)) return true;
+  error = "--aspect takes square or 4:3, not \"" + value + "\"";
+  return false;
+}
+
 bool SetInfo(LauncherChoice& choice, const std::string&, std::string&) {
   choice.info = true;
   return true;
@@ -105,6 +117,15 @@ constexpr std::array kOptions{
                    "look for the data files in the current directory only", SetNoAppend},
     LauncherOption{"--adapter", "KIND", kFullScreen,
                    "the display adapter: vga (default), ega, cga or mono", SetAdapter},
+    LauncherOption{"--display", "KIND", kFullScreen,
+                   "terminal: the terminal started in (the default\n"
+                   "there); window: a window on the desktop (the\n"
+                   "default without a terminal; Alt-Enter: full screen)",
+                   SetDisplay},
+    LauncherOption{"--aspect", "SHAPE", kFullScreen,
+                   "the window's picture: square dots (default) or\n"
+                   "the 4:3 of a VGA monitor",
+                   SetAspect},
     LauncherOption{"--palette", "KIND", kFullScreen,
                    "vga: the PC's colours wherever the terminal can\n"
                    "show them (default); terminal: its own 16 colours",

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/launcher/WindowLaunch.h"
 #include "platform/machine/MachineConfig.h"
 
 // What a run does with its operands: none or one directory run the full-screen program,
@@ -30,6 +31,7 @@ struct LauncherChoice {
   std::string audio_device;
   uint8_t volume_percent = 100;
   bool terminal_palette = false;  // --palette terminal: the terminal's own colours, not the VGA's
+  DisplayChoice display;
   bool info = false;
   std::vector<std::string> operands;  // as given: a directory, or voice files
   std::vector<std::string_view> options_given;

@@ -4,6 +4,7 @@
 
 #include "platform/bios/Bios.h"
 #include "platform/mouse/MouseDriver.h"
+#include "platform/mouse/MouseEvents.h"
 #include "platform/runtime/Console.h"
 #include "platform/runtime/Heap.h"
 #include "platform/testing/TestMachine.h"
@@ -122,6 +123,29 @@ TEST(MouseDriver, TerminalMotionMovesThePointerSetByTheProgram) {
   Registers position = Mouse(3);
   EXPECT_EQ(position.cx, 319 + 16);
   EXPECT_EQ(position.dx, 103 - 8);
+}
+
+// A window knows the pointer to the unit: the driver follows it unit by unit, so a program's
+// cell (position div 8) changes where a PC mouse would change it.
+TEST(MouseDriver, WindowMotionMovesThePointerUnitByUnit) {
+  TestMachine machine;
+  Mouse(0);
+  auto window_motion = [](int x, int y) {
+    MouseReport report;
+    report.units = DriverPoint{x, y};
+    MouseFromHost(report);
+  };
+  window_motion(200, 100);
+  Mouse(4, 0, 319, 103);
+  window_motion(201, 100);
+  Registers position = Mouse(3);
+  EXPECT_EQ(position.cx, 320) << "one unit right: column 40 where the set position was 39";
+  EXPECT_EQ(position.dx, 103);
+  window_motion(195, 92);
+  window_motion(9000, -50);  // dragged far past the window's edges
+  position = Mouse(3);
+  EXPECT_EQ(position.cx, 639);
+  EXPECT_EQ(position.dx, 0);
 }
 
 TEST(MouseDriver, CountsPressesUntilAsked) {

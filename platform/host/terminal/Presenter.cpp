@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "platform/host/TextColours.h"
 #include "platform/host/terminal/Cp437.h"
 #include "platform/host/terminal/PageRows.h"
 #include "platform/host/terminal/Sgr.h"
@@ -32,31 +33,10 @@ constexpr std::string_view kEraseToEndOfScreen = "\x1b[J";
 
 constexpr int kBlack = 0;
 constexpr int kLightGrey = 7;
-constexpr int kWhite = 15;
-
-// The monochrome display knows no colours: attribute 07h is normal, 0Fh bright, 70h reverse,
-// 01h underlined, and no foreground with no background is invisible.
-Pen MonochromePen(uint8_t attribute) {
-  Pen pen;
-  pen.blink = (attribute & 0x80) != 0;
-  pen.background = kBlack;
-  const int foreground = attribute & 0x07;
-  const int background = (attribute >> 4) & 0x07;
-  if (foreground == 0 && background == 0) {
-    pen.foreground = kBlack;
-  } else if (foreground == 0 && background == 7) {
-    pen.foreground = kBlack;
-    pen.background = kLightGrey;
-  } else {
-    pen.foreground = (attribute & 0x08) != 0 ? kWhite : kLightGrey;
-    pen.underline = foreground == 1;
-  }
-  return pen;
-}
 
 Pen PenOf(uint8_t attribute, bool monochrome) {
-  if (monochrome) return MonochromePen(attribute);
-  return Pen{attribute & 0x0F, (attribute >> 4) & 0x07, (attribute & 0x80) != 0, false};
+  const CellColours colours = ColoursOf(attribute, monochrome);
+  return Pen{colours.foreground, colours.background, colours.blink, colours.underline};
 }
 
 bool IsBlankGlyph(uint8_t character) {

@@ -1,6 +1,6 @@
 #include "platform/host/terminal/Sgr.h"
 
-#include "platform/host/terminal/VgaColours.h"
+#include "platform/host/TextColours.h"
 
 namespace {
 

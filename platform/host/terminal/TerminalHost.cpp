@@ -517,14 +517,7 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(Clock& clock, std::string& erro
     error = "the terminal is already in use";
     return nullptr;
   }
-  if (!::isatty(STDIN_FILENO)) {
-    error = "standard input is not a terminal (Quendrel is a full-screen program)";
-    return nullptr;
-  }
-  if (!::isatty(STDOUT_FILENO)) {
-    error = "standard output is not a terminal (Quendrel is a full-screen program)";
-    return nullptr;
-  }
+  if (!StartedFromTerminal(error)) return nullptr;
   auto session = std::make_unique<Session>(clock, options);
   session->facts = FactsFromEnvironment();
   const TerminalProfile unasked = ProfileFor(session->facts, options.palette);
@@ -585,6 +578,18 @@ void TerminalHost::Restore() {
 
 void TerminalHost::PrintFinalScreen(const TextFrame& frame) {
   session_->Write(session_->FinalLines(frame));
+}
+
+bool StartedFromTerminal(std::string& why_not) {
+  if (!::isatty(STDIN_FILENO)) {
+    why_not = "standard input is not a terminal (Quendrel is a full-screen program)";
+    return false;
+  }
+  if (!::isatty(STDOUT_FILENO)) {
+    why_not = "standard output is not a terminal (Quendrel is a full-screen program)";
+    return false;
+  }
+  return true;
 }
 
 uint64_t TerminalHost::BytesWritten() const { return session_->bytes_written; }

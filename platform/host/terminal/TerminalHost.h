@@ -21,6 +21,10 @@ struct TerminalOptions {
   PaletteChoice palette = PaletteChoice::Vga;
 };
 
+// Whether standard input and output are a terminal (the program was started from one, not from a
+// desktop launcher or with its output in a pipe); when not, `why_not` says which is not.
+bool StartedFromTerminal(std::string& why_not);
+
 class TerminalHost final : public HostPort {
  public:
   // Fails, with a one-line reason in `error`, when standard input or output is not a terminal

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "platform/host/terminal/VgaColours.h"
+#include "platform/host/TextColours.h"
 
 namespace {
 
