@@ -239,6 +239,42 @@ TEST(TerminalHostTest, KeysAndMouseArriveAsPcEvents) {
   ASSERT_TRUE(pty->WaitForEnd());
 }
 
+// Echoes each key on row 2; after a 'b' the probe is busy for 100 ms before it waits again, as
+// the program is while it draws.
+int BusyProbe() {
+  RealClock clock;
+  std::string error;
+  std::unique_ptr<TerminalHost> host = TerminalHost::Open(clock, error);
+  if (!host) return 2;
+  TextFrame frame = ReadyFrame();
+  host->Present(frame);
+  for (;;) {
+    std::vector<HostEvent> events;
+    host->WaitForEvents(clock.NowMicros() + 100'000, {}, events);
+    for (const HostEvent& event : events) {
+      if (event.type != HostEvent::Type::Key) continue;
+      if (event.key.character == 'q') return 0;
+      WriteText(frame, 1, 2, Describe(event) + "        ");
+      host->Present(frame);
+      if (event.key.character == 'b') usleep(100'000);
+    }
+  }
+}
+
+TEST(TerminalHostTest, TheRestOfASequenceThatCameWhileBusyIsNotALoneEscape) {
+  auto pty = PtyTerminal::Fork([] { return BusyProbe(); });
+  ASSERT_TRUE(pty);
+  ASSERT_TRUE(pty->WaitFor(ShowsReady));
+  pty->Type("b\x1b");  // the ESC is held while the probe is busy...
+  usleep(30'000);
+  pty->Type("[A");  // ...and the rest of the Up key comes after the escape time-out
+  EXPECT_TRUE(pty->WaitFor([](const VtermScreen& screen) {
+    return screen.RowText(2).starts_with("key 0/72");
+  })) << "the screen shows " << pty->Screen().RowText(2);
+  pty->Type("q");
+  ASSERT_TRUE(pty->WaitForEnd());
+}
+
 TEST(TerminalHostTest, CtrlCIsTheBreakKey) {
   auto pty = PtyTerminal::Fork([] { return EchoProbe(); });
   ASSERT_TRUE(pty);

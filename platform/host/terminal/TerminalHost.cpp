@@ -411,12 +411,23 @@ struct TerminalHost::Session {
     Decode(false, out);
   }
 
+  static bool InputWaiting() {
+    pollfd terminal{g_terminal_in, POLLIN, 0};
+    return ::poll(&terminal, 1, 0) > 0 && (terminal.revents & POLLIN);
+  }
+
   void ResolveLoneEscape(uint64_t now, std::vector<HostEvent>& out) {
     if (awaiting_answers && now - answers_asked_micros >= kLateAnswerMicros) {
       StopAwaitingAnswers();
     }
     const bool held = awaiting_answers && replies.Holding();
     if ((!input.empty() || held) && now - last_input_micros >= kEscapeTimeoutMicros) {
+      // The rest of the sequence may have come while the program was busy: read it before
+      // deciding that the ESC stood alone.
+      if (!closed && InputWaiting()) {
+        ReadInput(now, out);
+        return;
+      }
       if (held) replies.Scan({}, true, input);
       Decode(true, out);
     }
