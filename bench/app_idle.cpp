@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "process_usage.h"
 #include "pulse_server.h"
@@ -52,7 +53,10 @@ Child Spawn(const std::string& drive, const char* audio) {
   return child;
 }
 
-std::size_t bytes_seen = 0;
+// What the child wrote before its first frame: the terminal's questions come first, the frame
+// with the switch to the alternate screen.
+std::string output_before_frame;
+constexpr std::string_view kFirstFrameStarts = "\x1b[?1049h";
 
 // Reads what the child wrote into the terminal; false once `until` has passed.
 bool Pump(const Child& child, VTerm* term, Clock::time_point until) {
@@ -64,7 +68,9 @@ bool Pump(const Child& child, VTerm* term, Clock::time_point until) {
     ssize_t got = read(child.fd, buffer, sizeof buffer);
     if (got > 0) {
       vterm_input_write(term, buffer, static_cast<size_t>(got));
-      bytes_seen += static_cast<std::size_t>(got);
+      if (output_before_frame.find(kFirstFrameStarts) == std::string::npos) {
+        output_before_frame.append(buffer, static_cast<std::size_t>(got));
+      }
     }
   }
   return true;
@@ -89,14 +95,14 @@ IdleFigures MeasureIdle(const char* audio) {
   VTerm* term = vterm_new(25, 80);
   vterm_set_utf8(term, 1);
   vterm_screen_reset(vterm_obtain_screen(term), 1);
-  bytes_seen = 0;
+  output_before_frame.clear();
 
   auto start = Clock::now();
   Child child = Spawn(drive, audio);
   auto deadline = start + std::chrono::seconds(30);
   while (!figures.reached_main_screen && Pump(child, term, deadline)) {
-    // The terminal hears nothing from the program until its first frame.
-    if (figures.first_frame_ms < 0 && bytes_seen > 0) {
+    if (figures.first_frame_ms < 0 &&
+        output_before_frame.find(kFirstFrameStarts) != std::string::npos) {
       figures.first_frame_ms =
           std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
@@ -202,7 +208,8 @@ int main() {
     std::printf("app_idle: the main screen never appeared\n");
     return 1;
   }
-  std::printf("start_to_first_intro_frame_ms: %.1f\n", silent.first_frame_ms);
+  std::printf("start_to_first_intro_frame_ms_terminal_answering_nothing: %.1f\n",
+              silent.first_frame_ms);
   std::printf("main_loop_cpu_percent_of_a_core: %.2f\n", silent.cpu_percent);
   std::printf("peak_memory_kb: %ld\n", silent.peak_kb);
   ReportWindowIdle();
