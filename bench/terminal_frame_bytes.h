@@ -114,7 +114,6 @@ inline std::vector<TerminalKind> TerminalKinds() {
   return {palette, own, vte, tmux, unknown, unknown_direct, console, vt100};
 }
 
-
 // The figures held beside ncurses' for the same frames.
 enum class Figure { FullRepaint, ScrollerStep, OneCell };
 

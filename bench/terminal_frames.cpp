@@ -10,9 +10,9 @@
 
 #include "ncurses_renderer.h"
 #include "platform/host/terminal/Presenter.h"
-#include "terminal_frame_bytes.h"
 #include "platform/host/terminal/TerminalQuery.h"
 #include "platform/host/terminal/TerminalTraits.h"
+#include "terminal_frame_bytes.h"
 #include "terminal_frame_set.h"
 
 namespace {

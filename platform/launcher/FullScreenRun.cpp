@@ -73,8 +73,9 @@ int RunFullScreen(const LauncherChoice& choice, ProgramEntry program) {
   RealClock clock;
   std::string error;
   // Started from a desktop, with no terminal, the automatic choice is the window.
-  const bool use_terminal = choice.display.kind == DisplayKind::Terminal ||
-                            (choice.display.kind == DisplayKind::Automatic && StartedFromTerminal(error));
+  const bool use_terminal =
+      choice.display.kind == DisplayKind::Terminal ||
+      (choice.display.kind == DisplayKind::Automatic && StartedFromTerminal(error));
   if (use_terminal) {
     TerminalOptions terminal_options;
     terminal_options.palette =
@@ -82,8 +83,8 @@ int RunFullScreen(const LauncherChoice& choice, ProgramEntry program) {
     machine.terminal = TerminalHost::Open(clock, error, terminal_options);
   }
   if (!use_terminal) {
-    return WithDriverSearchNote(
-        machine.record.config, RunInWindow(machine.record, clock, choice.display, program, error));
+    return WithDriverSearchNote(machine.record.config,
+                                RunInWindow(machine.record, clock, choice.display, program, error));
   }
   if (!machine.terminal) {
     std::fprintf(stderr, "quendrel: %s\n", error.c_str());

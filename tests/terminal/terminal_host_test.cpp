@@ -270,7 +270,8 @@ TEST(TerminalHostTest, TheRestOfASequenceThatCameWhileBusyIsNotALoneEscape) {
   pty->Type("[A");  // ...and the rest of the Up key comes after the escape time-out
   EXPECT_TRUE(pty->WaitFor([](const VtermScreen& screen) {
     return screen.RowText(2).starts_with("key 0/72");
-  })) << "the screen shows " << pty->Screen().RowText(2);
+  })) << "the screen shows "
+      << pty->Screen().RowText(2);
   pty->Type("q");
   ASSERT_TRUE(pty->WaitForEnd());
 }

@@ -62,7 +62,8 @@ bool DesktopNamed() {
 
 bool StartVideo(std::string& error) {
   if (!DesktopNamed()) {
-    error = "cannot open a window: there is no desktop (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    error =
+        "cannot open a window: there is no desktop (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return false;
   }
   // The terminal's signals stay the host's own, and an idle text program lets the screen
