@@ -2,7 +2,13 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench fuzz build-release build-debug clean
+.PHONY: run test bench fuzz build-release build-debug clean test-deps test-suite test-asan \
+        test-tsan test-fuzz test-format
+
+# Every step already uses all the cores (ninja, ctest -j, the format check), and the tests that
+# keep real time (sound through a sound server, the program in a terminal) must not share the
+# machine with another step's build: the steps run one after another even under `make -j`.
+.NOTPARALLEL:
 
 run: build-release
 	./build/release/app/quendrel --drive samples
@@ -12,17 +18,38 @@ build-release:
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
 
-build-debug:
-	@tools/install-deps.sh test
+build-debug: test-deps
 	@cmake --preset debug >/dev/null
 	@cmake --build --preset debug -j $(JOBS)
 
-test: build-debug
+# The suite first, as it answers soonest; the format last, so that it hides no test failure.
+test: test-suite test-asan test-tsan test-fuzz test-format
+
+test-deps:
+	@tools/install-deps.sh test
+
+test-suite: build-debug
 	ctest --preset debug -j $(JOBS)
-	@# The code must build without a warning under clang as well as gcc.
-	@cmake --preset clang >/dev/null
-	@cmake --build --preset clang -j $(JOBS)
+
+# The whole suite again, built by clang under ASan and UBSan: this is also the build that shows
+# the code compiles without a warning under clang as well as gcc.
+test-asan: test-deps
+	@cmake --preset asan-ubsan >/dev/null
+	@cmake --build --preset asan-ubsan -j $(JOBS)
+	ctest --preset asan-ubsan -j $(JOBS)
+
+# The tests that run the audio threads (the sound card's output, the voice driver, the program,
+# the command-line player).
+test-tsan: test-deps
+	@cmake --preset tsan >/dev/null
+	@cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
+
+test-fuzz: test-deps
 	fuzz/run.sh 15
+
+test-format: test-deps
+	JOBS=$(JOBS) tools/check-format.sh
 
 bench:
 	@tools/install-deps.sh bench

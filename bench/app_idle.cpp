@@ -1,7 +1,9 @@
 // The whole program in a pseudo-terminal, as a user runs it: how long until the first frame of
 // the intro, and what the command loop costs while it waits for a key with the scroller moving
 // (CPU per wall second and peak memory of the process), silent and with the sound device open
-// on a PulseAudio null sink (the device streams silence while nothing plays).
+// on a PulseAudio null sink (the device streams silence while nothing plays). Beside it the
+// same in a window (--display window) on an X server of the benchmark's own (Xvfb), with the
+// X server's own CPU for drawing what the window sends.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -16,9 +18,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "process_usage.h"
 #include "pulse_server.h"
+#include "xvfb_display.h"
 
 namespace {
 
@@ -49,7 +53,10 @@ Child Spawn(const std::string& drive, const char* audio) {
   return child;
 }
 
-std::size_t bytes_seen = 0;
+// What the child wrote before its first frame: the terminal's questions come first, the frame
+// with the switch to the alternate screen.
+std::string output_before_frame;
+constexpr std::string_view kFirstFrameStarts = "\x1b[?1049h";
 
 // Reads what the child wrote into the terminal; false once `until` has passed.
 bool Pump(const Child& child, VTerm* term, Clock::time_point until) {
@@ -61,7 +68,9 @@ bool Pump(const Child& child, VTerm* term, Clock::time_point until) {
     ssize_t got = read(child.fd, buffer, sizeof buffer);
     if (got > 0) {
       vterm_input_write(term, buffer, static_cast<size_t>(got));
-      bytes_seen += static_cast<std::size_t>(got);
+      if (output_before_frame.find(kFirstFrameStarts) == std::string::npos) {
+        output_before_frame.append(buffer, static_cast<std::size_t>(got));
+      }
     }
   }
   return true;
@@ -86,14 +95,14 @@ IdleFigures MeasureIdle(const char* audio) {
   VTerm* term = vterm_new(25, 80);
   vterm_set_utf8(term, 1);
   vterm_screen_reset(vterm_obtain_screen(term), 1);
-  bytes_seen = 0;
+  output_before_frame.clear();
 
   auto start = Clock::now();
   Child child = Spawn(drive, audio);
   auto deadline = start + std::chrono::seconds(30);
   while (!figures.reached_main_screen && Pump(child, term, deadline)) {
-    // The terminal hears nothing from the program until its first frame.
-    if (figures.first_frame_ms < 0 && bytes_seen > 0) {
+    if (figures.first_frame_ms < 0 &&
+        output_before_frame.find(kFirstFrameStarts) != std::string::npos) {
       figures.first_frame_ms =
           std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
@@ -118,6 +127,79 @@ IdleFigures MeasureIdle(const char* audio) {
   return figures;
 }
 
+struct WindowFigures {
+  bool reached_main_screen = false;
+  double cpu_percent = 0;
+  double x_server_cpu_percent = 0;
+  long peak_kb = 0;
+};
+
+pid_t SpawnInWindow(const std::string& drive, const std::string& display) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null_device = open("/dev/null", O_RDWR);
+    dup2(null_device, STDIN_FILENO);
+    dup2(null_device, STDOUT_FILENO);
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    execl(QUENDREL_BINARY, QUENDREL_BINARY, "--display", "window", "--audio", "null", "--drive",
+          drive.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// The main screen's "Sound Blaster Mode" on row 24 is the VGA's red, which nothing shows there
+// before.
+bool ShowsMainScreen(bench_x::Xvfb& x) {
+  return x.WindowShows("Quendrel", 0xAA0000, 23.0 / 25, 24.0 / 25);
+}
+
+WindowFigures MeasureWindowIdle(bench_x::Xvfb& x) {
+  char drive[] = "/tmp/quendrel-bench-XXXXXX";
+  WindowFigures figures;
+  if (!mkdtemp(drive)) return figures;
+  const pid_t pid = SpawnInWindow(drive, x.Name());
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (!figures.reached_main_screen && Clock::now() < deadline) {
+    figures.reached_main_screen = ShowsMainScreen(x);
+    if (!figures.reached_main_screen) usleep(50'000);
+  }
+  if (figures.reached_main_screen) {
+    const double cpu_before = bench_usage::CpuSecondsOf(pid);
+    const double server_before = bench_usage::CpuSecondsOf(x.Pid());
+    const auto window_start = Clock::now();
+    sleep(10);
+    const double wall = std::chrono::duration<double>(Clock::now() - window_start).count();
+    figures.cpu_percent = 100.0 * (bench_usage::CpuSecondsOf(pid) - cpu_before) / wall;
+    figures.x_server_cpu_percent =
+        100.0 * (bench_usage::CpuSecondsOf(x.Pid()) - server_before) / wall;
+    figures.peak_kb = bench_usage::PeakKilobytesOf(pid);
+  }
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  rmdir(drive);
+  return figures;
+}
+
+// The window beside the terminal: the same program, the same screen, the same ten seconds.
+void ReportWindowIdle() {
+  bench_x::Xvfb x;
+  if (!x.Running()) {
+    std::printf("window_main_loop: failed (no Xvfb)\n");
+    return;
+  }
+  const WindowFigures window = MeasureWindowIdle(x);
+  if (!window.reached_main_screen) {
+    std::printf("window_main_loop: failed (the main screen never appeared in the window)\n");
+    return;
+  }
+  std::printf("window_main_loop_cpu_percent_of_a_core: %.2f\n", window.cpu_percent);
+  std::printf("window_x_server_cpu_percent_of_a_core: %.2f\n", window.x_server_cpu_percent);
+  std::printf("window_peak_memory_kb: %ld\n", window.peak_kb);
+}
+
 }  // namespace
 
 int main() {
@@ -126,9 +208,11 @@ int main() {
     std::printf("app_idle: the main screen never appeared\n");
     return 1;
   }
-  std::printf("start_to_first_intro_frame_ms: %.1f\n", silent.first_frame_ms);
+  std::printf("start_to_first_intro_frame_ms_terminal_answering_nothing: %.1f\n",
+              silent.first_frame_ms);
   std::printf("main_loop_cpu_percent_of_a_core: %.2f\n", silent.cpu_percent);
   std::printf("peak_memory_kb: %ld\n", silent.peak_kb);
+  ReportWindowIdle();
 
   bench_audio::PulseServer server;
   bench_audio::MonitorRecorder recorder;

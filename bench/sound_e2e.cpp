@@ -4,8 +4,9 @@
 // - Enter, and "Playing" on screen, to the tone's first sample at the sink; the last sample to
 //   "Not Playing" on screen; and what the server and the recording add by themselves (pacat);
 // - the idle program (scroller moving, device open) against the server alone, in CPU;
-// - ten 3-second plays by the program, by `play` (SoX), `aplay` and `ffplay` on the same sink and
-//   file: CPU of the player and of the server, peak memory; gaps in the program's plays.
+// - ten 3-second plays by the program, by `quendrel FILE` (its command-line player), `play`
+//   (SoX), `aplay` and `ffplay` on the same sink and file: CPU of the player and of the server,
+//   peak memory; gaps in the program's plays.
 // "At the sink" is when the null sink takes the sample. It takes samples as soon as they come, up
 // to its latency (about 10 ms here) ahead of where a sound card would be: with a card, first
 // samples come that much later, and last samples are heard that much closer to "Not Playing".
@@ -139,8 +140,9 @@ class CpuMeter {
 };
 
 // Reads what the program writes (so that it never blocks on a full terminal) for `duration`.
-// The wait ends when the time is up, not at the first output after it: the program writes a
-// frame every 50 ms tick, and a key sent right after one would always wait a whole tick.
+// Reads what the program sends for `duration` and returns when it is over, not at the next output
+// after it: a wait that ended on output would press the next key in step with the program's own
+// frames.
 void KeepReading(PtyTerminal& pty, Steady::duration duration) {
   pty.WaitFor([](const VtermScreen&) { return false; },
               std::chrono::duration_cast<milliseconds>(duration));
@@ -502,6 +504,8 @@ int main() {
   WriteFile(file, SquareToneFile(kLongToneS));
   setenv("AUDIODRIVER", "pulseaudio", 1);      // SoX's choice of output
   setenv("SDL_AUDIODRIVER", "pulseaudio", 1);  // ffplay's
+  PrintCost("quendrel_cli", RunPeer({QUENDREL_BINARY, file}, server.Pid(), recorder, log),
+            baseline);
   PrintCost("sox_play", RunPeer({"play", "-q", file}, server.Pid(), recorder, log), baseline);
   PrintCost("aplay", RunPeer({"aplay", "-q", "-D", "pulse", file}, server.Pid(), recorder, log),
             baseline);

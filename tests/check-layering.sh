@@ -36,6 +36,13 @@ if [ -n "$program_hits" ]; then
   echo "headers the program may not use (above): only $program_allowed"; status=1
 fi
 
+# The launcher is the top of the platform: it starts a machine or plays voice files without
+# one, so nothing of the machine below it (and nothing of the host) may include it.
+below_launcher=$(ls -d platform/*/ | grep -v '^platform/launcher/$')
+if grep -rnE '#include *"platform/launcher/' $below_launcher 2>/dev/null; then
+  echo "includes of platform/launcher from below it (above)"; status=1
+fi
+
 machine_folders=$(ls -d platform/*/ | grep -v '^platform/host/$')
 machine_hits=$(disallowed_includes "$machine_allowed" $machine_folders)
 if [ -n "$machine_hits" ]; then

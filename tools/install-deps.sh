@@ -3,12 +3,18 @@
 # As root it runs apt-get; otherwise it prints the one command to run and fails.
 set -euo pipefail
 
-build=(cmake ninja-build g++ make pkg-config libsdl2-dev)
-test=(libgtest-dev libvterm-dev sox ffmpeg pulseaudio pulseaudio-utils clang
+# The window display reads its font from console-data and writes pictures with libpng.
+build=(cmake ninja-build g++ make pkg-config libsdl2-dev libncurses-dev zlib1g-dev libpng-dev
+       console-data)
+test=(libgtest-dev libvterm-dev sox ffmpeg pulseaudio pulseaudio-utils clang groff-base
       libclang-rt-14-dev)
+test+=(libncurses-dev)  # the peer the byte budgets are held against
+test+=(clang-format git)  # tools/check-format.sh
 # The sound peers: SoX's pulseaudio handler, aplay through the pulse ALSA plugin, ffplay.
 bench=(libbenchmark-dev libncurses-dev alsa-utils libasound2-plugins sox libsox-fmt-pulse ffmpeg
        pulseaudio pulseaudio-utils time)
+# The window's idle figure: an X server of the benchmark's own, read through Xlib.
+bench+=(xvfb libx11-dev)
 data=(espeak-ng sox python3)
 
 wanted=("${build[@]}")

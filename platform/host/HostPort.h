@@ -26,12 +26,21 @@ struct PcKey {
   uint8_t scan = 0;
 };
 
+// A place in the mouse driver's units: 8 a text cell, 0-639 across and 0-199 down.
+struct DriverPoint {
+  int x = 0;
+  int y = 0;
+};
+
 struct MouseReport {
   enum class Kind { Motion, Press, Release, WheelUp, WheelDown };
   Kind kind = Kind::Motion;
   uint8_t button = 0;  // 0 left, 1 middle, 2 right (press and release); none for motion
   int column = 1;      // 1-based terminal cell
   int row = 1;
+  // The pointer in driver units, from a host that knows it finer than a cell (the window): the
+  // driver then follows it unit by unit, as it followed a PC mouse.
+  std::optional<DriverPoint> units = std::nullopt;
 };
 
 struct HostEvent {

@@ -18,9 +18,8 @@ struct MouseState {
   // A press the program has not yet read as "down": its release waits for that read.
   bool unseen_press[3] = {false, false, false};
   bool release_waiting[3] = {false, false, false};
-  bool have_terminal_cell = false;  // the host's pointer cell is known
-  int terminal_column = 0;
-  int terminal_row = 0;
+  bool have_host_point = false;  // where the host's pointer is, in driver units
+  DriverPoint host_point;
 };
 
 MouseState mouse_state;
@@ -43,15 +42,20 @@ void ReleaseSeenPresses(MouseState& mouse) {
   }
 }
 
+// A terminal tells the pointer's cell, which moves the driver's pointer 8 units a cell; the
+// window tells the units themselves.
+DriverPoint HostPoint(const MouseReport& report) {
+  if (report.units) return *report.units;
+  return DriverPoint{report.column * 8, report.row * 8};
+}
+
 void ResetMouse(Registers& regs) {
   MouseState& mouse = mouse_state;
-  bool keep_cell = mouse.have_terminal_cell;
-  int column = mouse.terminal_column;
-  int row = mouse.terminal_row;
+  const bool keep_point = mouse.have_host_point;
+  const DriverPoint point = mouse.host_point;
   mouse = MouseState{};
-  mouse.have_terminal_cell = keep_cell;
-  mouse.terminal_column = column;
-  mouse.terminal_row = row;
+  mouse.have_host_point = keep_point;
+  mouse.host_point = point;
   regs.ax = 0xFFFF;
   regs.bx = 2;
 }
@@ -95,15 +99,15 @@ void MouseInterrupt(Registers& regs) {
 
 void MouseFromHost(const MouseReport& report) {
   MouseState& mouse = mouse_state;
-  // The terminal tells where its pointer is; the driver's own pointer moves by as much, so a
+  // The host tells where its pointer is; the driver's own pointer moves by as much, so a
   // position set by the program is kept and only the movement made since counts.
-  if (mouse.have_terminal_cell) {
-    mouse.x = std::clamp(mouse.x + (report.column - mouse.terminal_column) * 8, 0, kMouseMaxX);
-    mouse.y = std::clamp(mouse.y + (report.row - mouse.terminal_row) * 8, 0, kMouseMaxY);
+  const DriverPoint point = HostPoint(report);
+  if (mouse.have_host_point) {
+    mouse.x = std::clamp(mouse.x + point.x - mouse.host_point.x, 0, kMouseMaxX);
+    mouse.y = std::clamp(mouse.y + point.y - mouse.host_point.y, 0, kMouseMaxY);
   }
-  mouse.have_terminal_cell = true;
-  mouse.terminal_column = report.column;
-  mouse.terminal_row = report.row;
+  mouse.have_host_point = true;
+  mouse.host_point = point;
 
   // The driver's button numbers: 0 left, 1 right, 2 middle.
   int button = report.button == 0 ? 0 : report.button == 2 ? 1 : 2;

@@ -138,6 +138,7 @@ void StartRepeat(VocPlayer& player, BlockBody body) {
   player.repeat_active = true;
   player.repeat_endless = count == 0xFFFF;
   player.repeat_passes_left = count;
+  player.repeat_pass = 1;
   player.repeat_start = player.next_block;
   player.repeat_pass_frames = 0;
   if (player.break_pending || (player.break_asked && player.repeat_endless)) {
@@ -159,6 +160,7 @@ void EndRepeatPass(VocPlayer& player) {
   if (!player.repeat_endless) --player.repeat_passes_left;
   player.next_block = player.repeat_start;
   player.repeat_pass_frames = 0;
+  ++player.repeat_pass;
 }
 
 // Acts on the block at next_block and moves past it; returns the value of a marker block.
@@ -175,6 +177,7 @@ uint16_t EnterNextBlock(VocPlayer& player) {
   const std::size_t begin = at + kBlockHeadBytes;
   const std::size_t inside = std::min<std::size_t>(length, data.size() - begin);
   const BlockBody body{begin, begin + inside};
+  player.block_type = data[at];
   // A block that runs past the end of the data is played as far as it goes, then output ends.
   const bool cut = inside < length;
   player.next_block = cut ? data.size() : body.end;
@@ -322,6 +325,8 @@ void BreakVocRepeat(VocPlayer& player) {
     player.break_pending = true;
   }
 }
+
+void PlayEndlessVocRepeatsOnce(VocPlayer& player) { player.break_asked = true; }
 
 std::optional<VocFormat> FirstVocFormat(std::span<const uint8_t> data) {
   VocPlayer player;

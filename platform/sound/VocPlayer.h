@@ -26,6 +26,7 @@ struct VocChunk {
 struct VocPlayer {
   std::span<const uint8_t> data;
   std::size_t next_block = 0;  // offset of the next block's type byte
+  uint8_t block_type = 0;      // of the block entered last: the one playing while a run lasts
 
   // The block being decoded: bytes [run_pos, run_end) of sound, or silence_left silent frames.
   enum class Run : uint8_t { None, Sound, Silence } run = Run::None;
@@ -53,6 +54,7 @@ struct VocPlayer {
   bool repeat_active = false;
   bool repeat_endless = false;
   uint16_t repeat_passes_left = 0;
+  uint32_t repeat_pass = 0;         // of the running repeat, from 1
   std::size_t repeat_start = 0;     // offset of the first block of the repeated part
   uint64_t repeat_pass_frames = 0;  // frames the current pass has made so far
   bool break_pending = false;       // applies to the next repeat that starts
@@ -70,6 +72,10 @@ VocChunk DecodeVoc(VocPlayer& player, std::span<int16_t> out);
 // Ends the running repeat at the end of its current pass, or the next one that starts; an
 // endless repeat that starts after that plays once, so that no data plays without end.
 void BreakVocRepeat(VocPlayer& player);
+
+// From now on an endless repeat that starts plays once, as after a break, while counted
+// repeats play in full: for outputs that cannot wait for a break, such as a file being written.
+void PlayEndlessVocRepeatsOnce(VocPlayer& player);
 
 // The format of the first sound in the data (a sound block, else a silence block), found
 // without decoding; none when the data holds neither.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -137,6 +138,17 @@ const std::vector<DecodeCase> kCases = {
     {"alt with a non-pc character", "\x1b\xc3\xa9", {}},
     {"esc then ctrl-c: the break stays", "\x1b\x03", {"break"}},
     {"alt-up from rxvt", "\x1b" CSI "A", {"X152"}},
+    {"alt-up from rxvt in application mode", "\x1b" SS3 "A", {"X152"}},
+    // Alt goes with one key only: a further ESC starts a key of its own.
+    {"two alt-escapes", "\x1b\x1b\x1b\x1b", {"X1", "X1"}},
+    {"alt-escape then escape", "\x1b\x1b\x1b", {"X1", "27/1"}},
+    {"alt-escape then a letter",
+     "\x1b\x1b"
+     "a",
+     {"X1", "97/30"}},
+    {"alt-escape then up", "\x1b\x1b" CSI "A", {"X1", "X72"}},
+    {"alt-escape then the break", "\x1b\x1b\x03", {"X1", "break"}},
+    {"alt twice with [ after the time-out", "\x1b" CSI, {"X26"}},
     // Cursor keys.
     {"up", CSI "A", {"X72"}},
     {"down", CSI "B", {"X80"}},
@@ -267,6 +279,10 @@ const std::vector<DecodeCase> kCases = {
     {"paste marker alone", CSI "200~", {}},
     {"between keys", "a" CSI "99~b", {"97/30", "98/48"}},
     {"endless parameters", CSI + std::string(100, '1') + "A", {}},
+    {"endless parameters then a key", CSI + std::string(100, '1') + "A;b", {"59/39", "98/48"}},
+    {"endless ss3 modifier", SS3 + std::string(100, '5') + "P", {}},
+    {"endless alt sequence", "\x1b" CSI + std::string(100, '1') + "A", {}},
+    {"endless parameters cut by a control", CSI + std::string(100, '1') + "\r", {"13/28"}},
 };
 
 TEST(InputDecoderTest, DecodesTheTableAtOnce) {
@@ -323,6 +339,97 @@ TEST(InputDecoderTest, RandomInputDecodesTheSameWhateverTheReads) {
     const int length = 1 + static_cast<int>(random() % 24);
     for (int i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
     EXPECT_EQ(DecodeAtOnce(text), DecodeByteByByte(text)) << testing::PrintToString(text);
+  }
+}
+
+// A burst of input read the way the terminal host reads it, with what the decoder cost.
+struct Burst {
+  std::vector<HostEvent> events;
+  std::size_t most_waiting = 0;  // bytes the decoder left unresolved after a call, at most
+  uint64_t waiting_total = 0;    // the same, added up over the calls
+  uint64_t bytes_examined = 0;
+};
+
+Burst DecodeInReads(const std::string& text, std::size_t read_size) {
+  InputDecoder decoder;
+  std::vector<uint8_t> pending;
+  Burst burst;
+  const auto decode = [&](bool timed_out) {
+    decoder.DecodeAvailable(pending, timed_out, burst.events);
+    burst.most_waiting = std::max(burst.most_waiting, pending.size());
+    burst.waiting_total += pending.size();
+  };
+  for (std::size_t at = 0; at < text.size(); at += read_size) {
+    const std::string read = text.substr(at, read_size);
+    pending.insert(pending.end(), read.begin(), read.end());
+    decode(false);
+  }
+  decode(true);
+  EXPECT_TRUE(pending.empty()) << "bytes left after the time-out";
+  burst.bytes_examined = decoder.bytes_examined;
+  return burst;
+}
+
+int CountKeys(const std::vector<HostEvent>& events, uint8_t character, uint8_t scan) {
+  return static_cast<int>(std::count_if(events.begin(), events.end(), [&](const HostEvent& e) {
+    return e.type == HostEvent::Type::Key && e.key.character == character && e.key.scan == scan;
+  }));
+}
+
+// A terminal sends Escape as ESC and Alt-Escape as ESC ESC; a burst of ESCs that arrives
+// together is read as Alt-Escapes, with a last odd one the Escape key once the time-out
+// passes. The decoder must neither hold the burst nor read it again for every byte.
+TEST(InputDecoderTest, BurstOfEscapesIsAltEscapesAndNeverHeld) {
+  for (const std::size_t length : {35'000u, 35'001u, 100'000u}) {
+    const std::string text(length, '\x1b');
+    for (const std::size_t read_size : {length, std::size_t{1}, std::size_t{4096}}) {
+      SCOPED_TRACE(std::to_string(length) + " ESCs in reads of " + std::to_string(read_size));
+      const Burst burst = DecodeInReads(text, read_size);
+      ASSERT_EQ(burst.events.size(), (length + 1) / 2);
+      EXPECT_EQ(CountKeys(burst.events, 0, 1), static_cast<int>(length / 2)) << "Alt-Escape";
+      EXPECT_EQ(CountKeys(burst.events, 27, 1), static_cast<int>(length % 2)) << "Escape";
+      EXPECT_LE(burst.most_waiting, 2u) << "ESC ESC is all that waits for the next byte";
+      EXPECT_LE(burst.bytes_examined, 2 * length + burst.waiting_total) << "bytes read again";
+    }
+  }
+}
+
+// A sequence that never ends is dropped whole, and what follows it is typed as sent; the
+// decoder holds no more of it than the longest sequence and reads each byte a bounded number
+// of times.
+TEST(InputDecoderTest, EndlessSequenceIsDroppedWholeWithoutHoldingIt) {
+  for (const std::string& start : {std::string(CSI), std::string(SS3), std::string("\x1b" CSI)}) {
+    const std::string text = start + std::string(100'000, '1') + "Ab";
+    for (const std::size_t read_size : {text.size(), std::size_t{1}, std::size_t{4096}}) {
+      SCOPED_TRACE(testing::PrintToString(start) + " in reads of " + std::to_string(read_size));
+      const Burst burst = DecodeInReads(text, read_size);
+      ASSERT_EQ(burst.events.size(), 1u);
+      EXPECT_EQ(Describe(burst.events[0]), "98/48");
+      EXPECT_LT(burst.most_waiting, kLongestSequence);
+      EXPECT_LE(burst.bytes_examined, 2 * text.size() + burst.waiting_total);
+    }
+  }
+}
+
+// The escape time-out ends a sequence, even one too long to know: what is typed after the
+// pause is not taken for the rest of it, however long the sequence had grown.
+TEST(InputDecoderTest, TimeOutEndsAnEndlessSequence) {
+  for (const std::size_t length : {kLongestSequence - 1, kLongestSequence, kLongestSequence + 1,
+                                   2 * kLongestSequence, std::size_t{1000}}) {
+    SCOPED_TRACE("a sequence of " + std::to_string(length) + " bytes");
+    InputDecoder decoder;
+    std::vector<uint8_t> pending = BytesOf(CSI + std::string(length - 2, '1'));
+    std::vector<HostEvent> events;
+    decoder.DecodeAvailable(pending, false, events);
+    decoder.DecodeAvailable(pending, true, events);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(pending.empty());
+    pending = BytesOf("5a");
+    decoder.DecodeAvailable(pending, false, events);
+    decoder.DecodeAvailable(pending, true, events);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(Describe(events[0]), "53/6");
+    EXPECT_EQ(Describe(events[1]), "97/30");
   }
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -96,6 +98,7 @@ TEST(PresenterTest, TrueColourSendsTheVgaPalette) {
 
 TEST(PresenterTest, OnlyLargeFramesAreBracketedAsSynchronizedUpdates) {
   Presenter presenter;
+  presenter.traits.synchronized_updates = true;
   TextFrame frame = Blank();
   Put(frame, 1, 1, std::string(2000, 'x'), 0x07);
   const std::string full = presenter.Show(frame);
@@ -103,6 +106,10 @@ TEST(PresenterTest, OnlyLargeFramesAreBracketedAsSynchronizedUpdates) {
   EXPECT_TRUE(full.ends_with("\x1b[?2026l"));
   Put(frame, 1, 1, "y", 0x07);
   EXPECT_EQ(presenter.Show(frame).find("2026"), std::string::npos) << "a small one is not";
+
+  Presenter unknowing;
+  EXPECT_EQ(unknowing.Show(frame).find("2026"), std::string::npos)
+      << "a terminal not known to have them gets none";
 }
 
 TEST(PresenterTest, RepeatsRunsWhereTheTerminalCan) {
@@ -124,6 +131,110 @@ TEST(PresenterTest, RepeatsNoMultiByteGlyph) {
   EXPECT_EQ(presenter.Show(frame), "\x1b[3H\u2588\u2588\u2588");
   Put(frame, 1, 4, std::string(40, '='), 0x07);
   EXPECT_TRUE(presenter.Show(frame).ends_with("=\x1b[39b")) << "one-byte characters still repeat";
+}
+
+TEST(PresenterTest, EachColourModeSaysTheColourItsOwnWay) {
+  struct Case {
+    const char* name;
+    ColourMode mode;
+    uint8_t attribute;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"16 colours: bright through 90-97", ColourMode::Ansi16, 0x0C, "\x1b[91mx"},
+      {"8 colours: bright by bold", ColourMode::Ansi8, 0x0C, "\x1b[1;31mx"},
+      {"8 colours: the background as ever", ColourMode::Ansi8, 0x17, "\x1b[44mx"},
+      {"24-bit", ColourMode::TrueColour, 0x0C, "\x1b[38;2;255;85;85mx"},
+      {"no colours: a light background is reverse video", ColourMode::Monochrome, 0x70,
+       "\x1b[0;7mx"},
+      {"no colours: a bright foreground is bold", ColourMode::Monochrome, 0x1F, "\x1b[0;1mx"},
+      {"no colours: blinking", ColourMode::Monochrome, 0x87, "\x1b[0;5mx"},
+      {"no colours: light grey on blue looks as before", ColourMode::Monochrome, 0x17, "x"},
+      {"no colours: text in its background colour does not show", ColourMode::Monochrome, 0x11,
+       " "},
+  };
+  for (const Case& c : cases) {
+    Presenter presenter;
+    presenter.traits.colours = c.mode;
+    TextFrame frame = Blank();
+    presenter.Show(frame);
+    Put(frame, 1, 2, "x", c.attribute);
+    EXPECT_EQ(presenter.Show(frame), "\x1b[2H" + c.bytes) << c.name;
+  }
+}
+
+TEST(PresenterTest, EightColoursTurnBoldOffForADarkColour) {
+  // The Linux console keeps bold through later colour changes.
+  Presenter presenter;
+  presenter.traits.colours = ColourMode::Ansi8;
+  TextFrame frame = Blank();
+  presenter.Show(frame);
+  Put(frame, 1, 2, "ab", 0x0C);
+  Put(frame, 3, 2, "c", 0x04);
+  Put(frame, 4, 2, "d", 0x0A);
+  EXPECT_EQ(presenter.Show(frame), "\x1b[2H\x1b[1;31mab\x1b[22;31mc\x1b[1;32md");
+}
+
+TEST(PresenterTest, AsciiGlyphsForATerminalWithoutUtf8) {
+  Presenter presenter;
+  presenter.traits.glyphs = GlyphSet::Ascii;
+  TextFrame frame = Blank();
+  presenter.Show(frame);
+  Put(frame, 1, 2, "\xDA\xC4\xBF\xB3\xDB\x82", 0x07);
+  EXPECT_EQ(presenter.Show(frame), "\x1b[2H+-+|#e");
+}
+
+TEST(PresenterTest, WithoutErasingInColourEveryCellIsDrawn) {
+  Presenter presenter;
+  presenter.traits.erase_in_colour = false;
+  TextFrame frame = Blank();
+  Put(frame, 1, 1, std::string(2000, ' '), 0x17);
+  const std::string full = presenter.Show(frame);
+  EXPECT_TRUE(full.starts_with("\x1b[?7l\x1b[m\x1b[2J")) << "the erase in the default colours";
+  EXPECT_EQ(full.find('X'), std::string::npos) << "no ECH: it would erase to the default too";
+  EXPECT_GE(std::count(full.begin(), full.end(), ' '), 2000) << "every blank written";
+
+  Presenter erasing;
+  EXPECT_NE(erasing.Show(frame).find("\x1b[44m\x1b[2J"), std::string::npos)
+      << "where erasing paints the background, one erase draws the blue";
+}
+
+TEST(PresenterTest, CursorShapeOnlyWhereTheTerminalSetsIt) {
+  for (const bool shape : {true, false}) {
+    Presenter presenter;
+    presenter.traits.cursor_shape = shape;
+    TextFrame frame = Blank();
+    frame.cursor_start = 6;
+    frame.cursor_end = 7;
+    EXPECT_EQ(presenter.Show(frame).find(" q") != std::string::npos, shape);
+  }
+}
+
+TEST(PresenterTest, AShortTerminalLeavesOutABlankRowAndTheMouseFollows) {
+  Presenter presenter;
+  TextFrame frame = Blank();
+  Put(frame, 1, 1, "top", 0x0F);
+  Put(frame, 1, 22, "scroller", 0x0A);
+  Put(frame, 1, 24, "Sound Blaster Mode", 0x04);
+  Put(frame, 1, 25, "Select-TAB", 0x0F);
+  const TerminalSize size{80, 24};
+  presenter.Show(frame, size);
+  // Row 23 is blank: it goes, and the rows below it move up one.
+  const std::vector<int> shown = presenter.screen.page_rows;
+  ASSERT_EQ(shown.size(), 24u);
+  EXPECT_EQ(std::find(shown.begin(), shown.end(), 22), shown.end());
+  EXPECT_EQ(PageRowAt(presenter.screen, 22), 22);
+  EXPECT_EQ(PageRowAt(presenter.screen, 23), 24);
+  EXPECT_EQ(PageRowAt(presenter.screen, 24), 25);
+  // A change on row 25 goes to terminal row 24.
+  Put(frame, 2, 1, "x", 0x07);
+  Put(frame, 2, 25, "x", 0x07);
+  EXPECT_TRUE(presenter.Show(frame, size).ends_with("\x1b[24;2Hx"));
+  // Text on row 23 brings it back and another blank row goes: a full redraw.
+  Put(frame, 1, 23, "Enter File Name:", 0x0F);
+  EXPECT_NE(presenter.Show(frame, size).find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(PageRowAt(presenter.screen, 21), 22) << "row 21, the lowest blank one, went";
+  EXPECT_EQ(PageRowAt(presenter.screen, 22), 23);
 }
 
 TEST(PresenterTest, ResizeAndUnknownScreenRedrawEverything) {

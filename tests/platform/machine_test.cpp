@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/bios/Bios.h"
-#include "platform/machine/Launcher.h"
 #include "platform/mouse/MouseDriver.h"
+#include "platform/mouse/MouseEvents.h"
 #include "platform/runtime/Console.h"
 #include "platform/runtime/Heap.h"
 #include "platform/testing/TestMachine.h"
@@ -125,6 +125,29 @@ TEST(MouseDriver, TerminalMotionMovesThePointerSetByTheProgram) {
   EXPECT_EQ(position.dx, 103 - 8);
 }
 
+// A window knows the pointer to the unit: the driver follows it unit by unit, so a program's
+// cell (position div 8) changes where a PC mouse would change it.
+TEST(MouseDriver, WindowMotionMovesThePointerUnitByUnit) {
+  TestMachine machine;
+  Mouse(0);
+  auto window_motion = [](int x, int y) {
+    MouseReport report;
+    report.units = DriverPoint{x, y};
+    MouseFromHost(report);
+  };
+  window_motion(200, 100);
+  Mouse(4, 0, 319, 103);
+  window_motion(201, 100);
+  Registers position = Mouse(3);
+  EXPECT_EQ(position.cx, 320) << "one unit right: column 40 where the set position was 39";
+  EXPECT_EQ(position.dx, 103);
+  window_motion(195, 92);
+  window_motion(9000, -50);  // dragged far past the window's edges
+  position = Mouse(3);
+  EXPECT_EQ(position.cx, 639);
+  EXPECT_EQ(position.dx, 0);
+}
+
 TEST(MouseDriver, CountsPressesUntilAsked) {
   TestMachine machine;
   Mouse(0);
@@ -166,25 +189,6 @@ TEST(Heap, AllocatesFirstFitAndMergesFreedBlocks) {
   FreeMem(c, 8);
   EXPECT_EQ(MaxAvail(), static_cast<int32_t>(kHeapSize)) << "neighbours merge again";
   EXPECT_EQ(GetMem(kHeapSize + 1), nullptr);
-}
-
-TEST(Launcher, ReadsItsOptions) {
-  LauncherChoice choice = ParseLauncherArgs(
-      {"--drive", "/tmp", "--no-append", "--audio=wav:/tmp/x.wav", "--adapter", "mono"});
-  EXPECT_EQ(choice.action, LauncherChoice::Action::Run);
-  EXPECT_EQ(choice.drive.value_or(""), "/tmp");
-  EXPECT_FALSE(choice.append);
-  EXPECT_EQ(choice.audio, "wav:/tmp/x.wav");
-  EXPECT_EQ(choice.adapter, Adapter::Mono);
-  for (std::vector<std::string> bad : {std::vector<std::string>{"--bogus"},
-                                       {"--audio", "alsa"},
-                                       {"--adapter", "hercules"},
-                                       {"--drive"},
-                                       {"x"}}) {
-    EXPECT_EQ(ParseLauncherArgs(bad).action, LauncherChoice::Action::UsageError) << bad[0];
-  }
-  EXPECT_EQ(ParseLauncherArgs({"--help"}).action, LauncherChoice::Action::Help);
-  EXPECT_EQ(ParseLauncherArgs({"--version"}).action, LauncherChoice::Action::Version);
 }
 
 }  // namespace

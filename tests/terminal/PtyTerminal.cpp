@@ -84,8 +84,12 @@ bool SameModes(const termios& a, const termios& b) {
 PtyTerminal::PtyTerminal(int master, pid_t pid, const PtyOptions& options)
     : master_(master),
       pid_(pid),
-      screen_(options.rows, options.columns),
-      job_control_(options.job_control) {
+      screen_(options.rows, options.columns, options.answers_palette),
+      job_control_(options.job_control),
+      silent_(options.silent),
+      answer_delay_(options.answer_delay) {
+  screen_.Feed(options.shown_before);
+  screen_.TakeOutput();
   ::tcgetattr(master_, &initial_modes_);
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
@@ -145,13 +149,19 @@ PtyTerminal::~PtyTerminal() {
 
 void PtyTerminal::ReadAvailable(std::chrono::milliseconds wait) {
   pollfd fd{master_, POLLIN, 0};
-  if (::poll(&fd, 1, static_cast<int>(wait.count())) <= 0) return;
-  char buffer[8192];
-  ssize_t count;
-  while ((count = ::read(master_, buffer, sizeof buffer)) > 0) {
-    const std::string_view bytes(buffer, static_cast<std::size_t>(count));
-    transcript_ += bytes;
-    screen_.Feed(bytes);
+  if (::poll(&fd, 1, static_cast<int>(wait.count())) > 0) {
+    char buffer[8192];
+    ssize_t count;
+    while ((count = ::read(master_, buffer, sizeof buffer)) > 0) {
+      const std::string_view bytes(buffer, static_cast<std::size_t>(count));
+      transcript_ += bytes;
+      screen_.Feed(bytes);
+      AnswerProgram();
+    }
+  }
+  if (!delayed_answers_.empty() && Clock::now() >= answers_due_) {
+    Type(delayed_answers_);
+    delayed_answers_.clear();
   }
 }
 
@@ -161,7 +171,7 @@ bool PtyTerminal::WaitFor(const Condition& condition, std::chrono::milliseconds 
     if (condition(screen_)) return true;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - Clock::now());
     if (left.count() <= 0) return false;
-    ReadAvailable(std::min(left, std::chrono::milliseconds(50)));
+    ReadAvailable(std::min(left, std::chrono::milliseconds(delayed_answers_.empty() ? 50 : 5)));
   }
 }
 
@@ -189,6 +199,18 @@ void PtyTerminal::Type(const std::string& bytes) {
 }
 
 void PtyTerminal::SendTerminalOutput() { Type(screen_.TakeOutput()); }
+
+// A terminal answers the program's questions as it reads them, unless told otherwise.
+void PtyTerminal::AnswerProgram() {
+  std::string answers = screen_.TakeOutput();
+  if (silent_ || answers.empty()) return;
+  if (answer_delay_.count() == 0) {
+    Type(answers);
+    return;
+  }
+  if (delayed_answers_.empty()) answers_due_ = Clock::now() + answer_delay_;
+  delayed_answers_ += answers;
+}
 
 void PtyTerminal::PressKey(VTermKey key, VTermModifier modifiers) {
   vterm_keyboard_key(screen_.Raw(), key, modifiers);

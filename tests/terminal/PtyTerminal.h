@@ -27,6 +27,13 @@ struct PtyOptions {
   // so that Ctrl-Z stops it. The stand-in shell prints "[stopped]" when it stops, continues
   // it when the shell itself gets SIGCONT, and ends as the program ended.
   bool job_control = false;
+  // The terminal answers palette queries (OSC 4 with "?"), as xterm, VTE and kitty do.
+  bool answers_palette = false;
+  // The terminal answers nothing at all; or answers only after this long (a slow link).
+  bool silent = false;
+  std::chrono::milliseconds answer_delay{0};
+  // What the terminal showed before the program started (a shell's earlier output, say).
+  std::string shown_before;
 };
 
 struct ChildEnd {
@@ -77,6 +84,7 @@ class PtyTerminal {
   PtyTerminal(int master, pid_t pid, const PtyOptions& options);
   void ReadAvailable(std::chrono::milliseconds wait);
   void SendTerminalOutput();
+  void AnswerProgram();
 
   int master_;
   pid_t pid_;
@@ -86,6 +94,10 @@ class PtyTerminal {
   std::optional<ChildEnd> end_;
   bool job_control_;
   std::size_t stops_seen_ = 0;
+  bool silent_;
+  std::chrono::milliseconds answer_delay_;
+  std::string delayed_answers_;
+  std::chrono::steady_clock::time_point answers_due_;
 };
 
 // True when the two sets of terminal modes agree on everything a program may change.

@@ -1,6 +1,9 @@
 #include "VtermScreen.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -64,6 +67,48 @@ void CollectOutput(const char* bytes, size_t length, void* user) {
   static_cast<std::string*>(user)->append(bytes, length);
 }
 
+// Where a string control sequence (OSC or DCS) that is not finished by the end of `bytes`
+// starts; npos when none is open. libvterm loses a string that comes in two writes.
+std::size_t UnfinishedStringAt(std::string_view bytes) {
+  std::size_t open = std::string_view::npos;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    const bool escape = bytes[at] == '\x1b';
+    if (open == std::string_view::npos) {
+      if (escape && at + 1 < bytes.size() && (bytes[at + 1] == ']' || bytes[at + 1] == 'P')) {
+        open = at++;
+      } else if (escape && at + 1 == bytes.size()) {
+        return at;
+      }
+      continue;
+    }
+    if (bytes[at] == '\a') {
+      open = std::string_view::npos;
+    } else if (escape) {
+      if (at + 1 == bytes.size()) return open;
+      if (bytes[at + 1] == '\\') open = std::string_view::npos;
+      ++at;
+    }
+  }
+  return open;
+}
+
+// "rgb:R/G/B" with one to four hexadecimal digits for each, scaled to 0-255.
+bool ParseRgb(std::string_view spec, PaletteColour& colour) {
+  if (!spec.starts_with("rgb:")) return false;
+  spec.remove_prefix(4);
+  int* parts[3] = {&colour.red, &colour.green, &colour.blue};
+  for (int part = 0; part < 3; ++part) {
+    const std::size_t end = std::min(spec.find('/'), spec.size());
+    const std::string digits(spec.substr(0, end));
+    if (digits.empty() || digits.size() > 4) return false;
+    const long value = std::strtol(digits.c_str(), nullptr, 16);
+    const long most = (1L << (4 * digits.size())) - 1;
+    *parts[part] = static_cast<int>(value * 255 / most);
+    spec.remove_prefix(std::min(spec.size(), end + 1));
+  }
+  return true;
+}
+
 }  // namespace
 
 int PcColourOfRgb(int red, int green, int blue) {
@@ -75,14 +120,19 @@ int PcColourOfRgb(int red, int green, int blue) {
   return -1;
 }
 
-VtermScreen::VtermScreen(int rows, int columns)
-    : vterm_(vterm_new(rows, columns)), screen_(vterm_obtain_screen(vterm_)) {
+VtermScreen::VtermScreen(int rows, int columns, bool answers_palette)
+    : vterm_(vterm_new(rows, columns)),
+      screen_(vterm_obtain_screen(vterm_)),
+      answers_palette_(answers_palette) {
   vterm_set_utf8(vterm_, 1);
   callbacks_.settermprop = &VtermScreen::OnSetTermProp;
   vterm_screen_set_callbacks(screen_, &callbacks_, this);
+  fallbacks_.osc = &VtermScreen::OnOsc;
+  vterm_screen_set_unrecognised_fallbacks(screen_, &fallbacks_, this);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
   vterm_output_set_callback(vterm_, CollectOutput, &output_);
+  for (int index = 0; index < 16; ++index) default_palette_[index] = Palette(index);
 }
 
 VtermScreen::~VtermScreen() { vterm_free(vterm_); }
@@ -105,9 +155,81 @@ int VtermScreen::OnSetTermProp(VTermProp prop, VTermValue* value, void* user) {
   return 1;
 }
 
+int VtermScreen::OnOsc(const char* command, size_t length, void* user) {
+  auto* self = static_cast<VtermScreen*>(user);
+  const std::string_view text(command, length);
+  if (text.starts_with("4;")) {
+    self->HandlePaletteCommand(text.substr(2));
+    return 1;
+  }
+  if (text == "104" || text.starts_with("104;")) {
+    for (int index = 0; index < 16; ++index) self->SetPalette(index, self->default_palette_[index]);
+    ++self->palette_changes_;
+    return 1;
+  }
+  return 0;
+}
+
+// Pairs of an entry number and a colour, or "?" to have the entry reported.
+void VtermScreen::HandlePaletteCommand(std::string_view arguments) {
+  while (!arguments.empty()) {
+    const std::size_t separator = arguments.find(';');
+    if (separator == std::string_view::npos) return;
+    const int index = std::atoi(std::string(arguments.substr(0, separator)).c_str());
+    arguments.remove_prefix(separator + 1);
+    const std::size_t end = std::min(arguments.find(';'), arguments.size());
+    const std::string_view spec = arguments.substr(0, end);
+    arguments.remove_prefix(std::min(arguments.size(), end + 1));
+    if (index < 0 || index >= 16) continue;
+    PaletteColour colour;
+    if (spec == "?" && answers_palette_) {
+      colour = Palette(index);
+      char answer[64];
+      std::snprintf(answer, sizeof answer, "\x1b]4;%d;rgb:%04x/%04x/%04x\x1b\\", index,
+                    colour.red * 257, colour.green * 257, colour.blue * 257);
+      output_ += answer;
+    } else if (ParseRgb(spec, colour)) {
+      SetPalette(index, colour);
+      ++palette_changes_;
+    }
+  }
+}
+
+void VtermScreen::SetPalette(int index, const PaletteColour& colour) {
+  VTermColor value;
+  vterm_color_rgb(&value, static_cast<uint8_t>(colour.red), static_cast<uint8_t>(colour.green),
+                  static_cast<uint8_t>(colour.blue));
+  vterm_state_set_palette_color(vterm_obtain_state(vterm_), index, &value);
+}
+
+PaletteColour VtermScreen::Palette(int index) const {
+  VTermColor colour;
+  vterm_state_get_palette_color(vterm_obtain_state(vterm_), index, &colour);
+  return PaletteColour{colour.rgb.red, colour.rgb.green, colour.rgb.blue};
+}
+
+bool VtermScreen::PaletteIsDefault() const {
+  for (int index = 0; index < 16; ++index) {
+    if (!(Palette(index) == default_palette_[index])) return false;
+  }
+  return true;
+}
+
+int VtermScreen::ExactColour(VTermColor colour, bool background) const {
+  if (background ? VTERM_COLOR_IS_DEFAULT_BG(&colour) : VTERM_COLOR_IS_DEFAULT_FG(&colour)) {
+    return -1;
+  }
+  vterm_state_convert_color_to_rgb(vterm_obtain_state(vterm_), &colour);
+  return PcColourOfRgb(colour.rgb.red, colour.rgb.green, colour.rgb.blue);
+}
+
 void VtermScreen::Feed(std::string_view bytes) {
   TrackPrivateModes(bytes);
-  vterm_input_write(vterm_, bytes.data(), bytes.size());
+  std::string text = unfinished_string_ + std::string(bytes);
+  const std::size_t cut = UnfinishedStringAt(text);
+  unfinished_string_ = cut == std::string::npos ? std::string() : text.substr(cut);
+  if (cut != std::string::npos) text.resize(cut);
+  vterm_input_write(vterm_, text.data(), text.size());
 }
 
 void VtermScreen::Resize(int rows, int columns) { vterm_set_size(vterm_, rows, columns); }
@@ -162,6 +284,9 @@ CellLook VtermScreen::Cell(int column, int row) const {
   look.blink = cell.attrs.blink != 0;
   look.underline = cell.attrs.underline != 0;
   look.reverse = cell.attrs.reverse != 0;
+  look.bold = cell.attrs.bold != 0;
+  look.exact_foreground = ExactColour(cell.fg, false);
+  look.exact_background = ExactColour(cell.bg, true);
   return look;
 }
 

@@ -32,31 +32,40 @@ TextFrame BlankFrame(uint8_t attribute = 0x07) {
   return frame;
 }
 
+// Checks the cells of one terminal row against one row of the frame; returns the number of
+// mismatches (reported).
+int CompareRow(const VtermScreen& terminal, int terminal_row, const TextFrame& frame, int row,
+               int columns, const std::string& context) {
+  int mismatches = 0;
+  for (int column = 1; column <= columns; ++column) {
+    const int index = ((row - 1) * 80 + (column - 1)) * 2;
+    const uint8_t character = frame.cells[index];
+    const uint8_t attribute = frame.cells[index + 1];
+    const CellLook look = terminal.Cell(column, terminal_row);
+    const std::string glyph(Cp437Glyph(character));
+    const bool blank = glyph == " ";
+    const bool text_ok = blank ? (look.text.empty() || look.text == " ") : look.text == glyph;
+    const bool colours_ok = look.background == ((attribute >> 4) & 7) &&
+                            (blank || look.foreground == (attribute & 15)) &&
+                            (blank || look.blink == ((attribute & 0x80) != 0));
+    if (!text_ok || !colours_ok) {
+      if (++mismatches <= 5) {
+        ADD_FAILURE() << context << ": cell " << column << "," << terminal_row << " shows '"
+                      << look.text << "' fg " << look.foreground << " bg " << look.background
+                      << " blink " << look.blink << ", frame has " << int(character) << " attr "
+                      << int(attribute);
+      }
+    }
+  }
+  return mismatches;
+}
+
 // Checks every shown cell against the frame; returns the number of mismatches (reported).
 int CompareScreen(const VtermScreen& terminal, const TextFrame& frame, int rows, int columns,
                   const std::string& context) {
   int mismatches = 0;
   for (int row = 1; row <= rows; ++row) {
-    for (int column = 1; column <= columns; ++column) {
-      const int index = ((row - 1) * 80 + (column - 1)) * 2;
-      const uint8_t character = frame.cells[index];
-      const uint8_t attribute = frame.cells[index + 1];
-      const CellLook look = terminal.Cell(column, row);
-      const std::string glyph(Cp437Glyph(character));
-      const bool blank = glyph == " ";
-      const bool text_ok = blank ? (look.text.empty() || look.text == " ") : look.text == glyph;
-      const bool colours_ok = look.background == ((attribute >> 4) & 7) &&
-                              (blank || look.foreground == (attribute & 15)) &&
-                              (blank || look.blink == ((attribute & 0x80) != 0));
-      if (!text_ok || !colours_ok) {
-        if (++mismatches <= 5) {
-          ADD_FAILURE() << context << ": cell " << column << "," << row << " shows '" << look.text
-                        << "' fg " << look.foreground << " bg " << look.background << " blink "
-                        << look.blink << ", frame has " << int(character) << " attr "
-                        << int(attribute);
-        }
-      }
-    }
+    mismatches += CompareRow(terminal, row, frame, row, columns, context);
   }
   return mismatches;
 }
@@ -216,20 +225,107 @@ TEST(PresenterReplayTest, MonochromeAttributesLookAsOnTheMonochromeDisplay) {
   EXPECT_EQ(t.Cell(6, 1).background, 0);
 }
 
-TEST(PresenterReplayTest, SmallTerminalShowsWhatFitsAndANotice) {
-  const TerminalSize small{60, 20};
-  Replay replay(TerminalTraits{ColourMode::TrueColour, RepeatSupport::None}, small);
+// Each terminal row against the page row the presenter says it put there.
+int CompareShownRows(const Replay& replay, const TextFrame& frame, int columns,
+                     const std::string& context) {
+  const std::vector<int>& rows = replay.screen.page_rows;
+  int mismatches = 0;
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    const int terminal_row = static_cast<int>(row) + 1;
+    mismatches += CompareRow(replay.terminal, terminal_row, frame, rows[row] + 1, columns,
+                             context + ", terminal row " + std::to_string(terminal_row));
+  }
+  return mismatches;
+}
+
+TEST(PresenterReplayTest, ShortTerminalShowsTheChosenRowsExactly) {
+  for (const TerminalTraits& traits : kAllTraits) {
+    Replay replay(traits, TerminalSize{80, 20});
+    std::mt19937 random(20);
+    TextFrame frame = RandomFrame(random);
+    for (int row = 10; row <= 14; ++row) WriteText(frame, 1, row, std::string(80, ' '), 0x10);
+    replay.Show(frame);
+    ASSERT_EQ(replay.screen.page_rows.size(), 20u);
+    ASSERT_EQ(CompareShownRows(replay, frame, 80, "first frame"), 0);
+    for (int step = 0; step < 100; ++step) {
+      ScribbleOn(frame, random);
+      replay.Show(frame);
+      ASSERT_EQ(CompareShownRows(replay, frame, 80, "step " + std::to_string(step)), 0);
+    }
+  }
+}
+
+TEST(PresenterReplayTest, NarrowTerminalShowsWhatFitsAndANotice) {
+  const TerminalSize narrow{60, 20};
+  Replay replay(TerminalTraits{ColourMode::TrueColour, RepeatSupport::None}, narrow);
   std::mt19937 random(60);
   TextFrame frame = RandomFrame(random);
   replay.Show(frame);
-  EXPECT_EQ(CompareScreen(replay.terminal, frame, 19, 60, "small"), 0);
-  EXPECT_NE(replay.terminal.RowText(20).find("Quendrel needs an 80 x 25 terminal"),
+  EXPECT_EQ(replay.screen.page_rows.size(), 19u) << "the notice takes a row";
+  EXPECT_EQ(CompareShownRows(replay, frame, 60, "narrow"), 0);
+  EXPECT_NE(replay.terminal.RowText(20).find("Quendrel needs 80 columns; this terminal has 60"),
             std::string::npos)
       << replay.terminal.RowText(20);
   ScribbleOn(frame, random);
   replay.Show(frame);
-  EXPECT_EQ(CompareScreen(replay.terminal, frame, 19, 60, "small, changed"), 0);
+  EXPECT_EQ(CompareShownRows(replay, frame, 60, "narrow, changed"), 0);
   EXPECT_NE(replay.terminal.RowText(20).find("Quendrel needs"), std::string::npos);
+}
+
+// The Linux console: eight colours, bright ones by bold, bold kept through colour changes.
+TEST(PresenterReplayTest, EightColoursShowExactlyWhereBoldIsBright) {
+  Replay replay(TerminalTraits{ColourMode::Ansi8, RepeatSupport::None});
+  vterm_state_set_bold_highbright(vterm_obtain_state(replay.terminal.Raw()), 1);
+  std::mt19937 random(8);
+  TextFrame frame = RandomFrame(random);
+  replay.Show(frame);
+  ASSERT_EQ(CompareScreen(replay.terminal, frame, 25, 80, "first frame"), 0);
+  for (int step = 0; step < 200; ++step) {
+    ScribbleOn(frame, random);
+    replay.Show(frame);
+    ASSERT_EQ(CompareScreen(replay.terminal, frame, 25, 80, "step " + std::to_string(step)), 0);
+  }
+}
+
+// Without colours a light background is reverse video and a bright foreground bold; text in
+// its own background colour does not show. Erasing draws blanks in normal video only.
+TEST(PresenterReplayTest, ColourlessTerminalShowsAttributesExactly) {
+  const auto light = [](int colour) {
+    return colour == 2 || colour == 3 || colour == 6 || colour == 7;
+  };
+  for (const bool erases_characters : {true, false}) {
+    TerminalTraits traits{ColourMode::Monochrome, RepeatSupport::None};
+    traits.erase_in_colour = false;
+    traits.erase_characters = erases_characters;
+    Replay replay(traits);
+    std::mt19937 random(100);
+    TextFrame frame = RandomFrame(random);
+    for (int step = 0; step < 100; ++step) {
+      replay.Show(frame);
+      int mismatches = 0;
+      for (int index = 0; index < 2000 && mismatches < 5; ++index) {
+        const uint8_t character = frame.cells[index * 2];
+        const int attribute = frame.cells[index * 2 + 1];
+        const int fg = attribute & 15;
+        const int bg = (attribute >> 4) & 7;
+        const CellLook look = replay.terminal.Cell(index % 80 + 1, index / 80 + 1);
+        const std::string glyph(fg == bg ? " " : Cp437Glyph(character));
+        const bool blank = glyph == " ";
+        const bool text_ok = blank ? (look.text.empty() || look.text == " ") : look.text == glyph;
+        const bool attributes_ok =
+            look.reverse == light(bg) &&
+            (blank || (look.bold == (fg >= 8) && look.blink == ((attribute & 0x80) != 0)));
+        if (!text_ok || !attributes_ok) {
+          ++mismatches;
+          ADD_FAILURE() << "step " << step << ", cell " << index % 80 + 1 << "," << index / 80 + 1
+                        << " shows '" << look.text << "' reverse " << look.reverse << " bold "
+                        << look.bold << ", frame has " << int(character) << " attr " << attribute;
+        }
+      }
+      ASSERT_EQ(mismatches, 0);
+      ScribbleOn(frame, random);
+    }
+  }
 }
 
 TEST(PresenterReplayTest, ResizeRedrawsEverything) {

@@ -14,11 +14,12 @@
 
 namespace {
 
-void WriteText(TextFrame& frame, int column, int row, const std::string& text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
+void WriteText(TextFrame& frame, int column, int row, const std::string& text,
+               uint8_t attribute = 0x07) {
+  for (std::size_t i = 0; i < text.size() && column + i <= 80; ++i) {
     const int index = ((row - 1) * 80 + column - 1 + static_cast<int>(i)) * 2;
     frame.cells[index] = static_cast<uint8_t>(text[i]);
-    frame.cells[index + 1] = 0x07;
+    frame.cells[index + 1] = attribute;
   }
 }
 
@@ -52,20 +53,33 @@ std::string Describe(const HostEvent& event) {
 constexpr int kEndedByTerminate = 3;
 constexpr int kEndedByBreak = 4;
 
-// Shows "probe ready", then each event on row 2 and a count on row 3. 'q' quits, 's' crashes.
-int EchoProbe() {
+constexpr int kVgaColumn = 70;  // yellow on blue, to tell the palettes apart
+
+// "probe ready" with a yellow-on-blue "VGA" on row 1, and "bottom" on row 25, so that a
+// 24-row terminal leaves out row 24.
+TextFrame ReadyFrame() {
+  TextFrame frame = BlankFrame();
+  WriteText(frame, 1, 1, "probe ready");
+  WriteText(frame, kVgaColumn, 1, "VGA", 0x1E);
+  WriteText(frame, 1, 25, "bottom");
+  return frame;
+}
+
+// Shows the ready frame, then each event on row 2, a count on row 3 and the characters typed
+// on row 6. 'q' quits, 's' crashes.
+int EchoProbe(const TerminalOptions& options = {}) {
   RealClock clock;
   std::string error;
-  std::unique_ptr<TerminalHost> host = TerminalHost::Open(clock, error);
+  std::unique_ptr<TerminalHost> host = TerminalHost::Open(clock, error, options);
   if (!host) {
     std::printf("open failed: %s\n", error.c_str());
     std::fflush(stdout);
     return 2;
   }
-  TextFrame frame = BlankFrame();
-  WriteText(frame, 1, 1, "probe ready");
+  TextFrame frame = ReadyFrame();
   host->Present(frame);
   int count = 0;
+  std::string typed;
   for (;;) {
     std::vector<HostEvent> events;
     host->WaitForEvents(clock.NowMicros() + 100'000, {}, events);
@@ -80,16 +94,19 @@ int EchoProbe() {
         return kEndedByBreak;
       }
       if (event.type == HostEvent::Type::Key && event.key.character == 'q') {
+        frame = ReadyFrame();
         WriteText(frame, 1, 4, "the final words");
+        frame.cursor_row = 4;  // where the console would stand after writing them
         host->Restore();
         host->PrintFinalScreen(frame);
         return 0;
       }
       if (event.type == HostEvent::Type::Key && event.key.character == 's') ::raise(SIGSEGV);
-      frame = BlankFrame();
-      WriteText(frame, 1, 1, "probe ready");
+      if (event.type == HostEvent::Type::Key) typed += Describe(event).substr(4) + " ";
+      frame = ReadyFrame();
       WriteText(frame, 1, 2, Describe(event));
       WriteText(frame, 1, 3, "events " + std::to_string(++count));
+      WriteText(frame, 1, 6, typed);
       host->Present(frame);
     }
   }
@@ -104,10 +121,23 @@ void ExpectTerminalRestored(const PtyTerminal& pty) {
   EXPECT_FALSE(pty.Screen().AnyMouseReporting()) << "mouse reporting off";
   EXPECT_FALSE(pty.Screen().PrivateMode(2004)) << "bracketed paste off";
   EXPECT_TRUE(pty.Screen().PrivateMode(7, true)) << "autowrap on";
+  EXPECT_TRUE(pty.Screen().PaletteIsDefault()) << "the terminal's own palette";
+}
+
+// A terminal that answers palette queries, as xterm does: the probe sets the VGA palette.
+PtyOptions AnsweringPalette() {
+  PtyOptions options;
+  options.answers_palette = true;
+  return options;
+}
+
+bool ShowsVgaYellowOnBlue(const VtermScreen& screen) {
+  const CellLook cell = screen.Cell(kVgaColumn, 1);
+  return cell.text == "V" && cell.exact_foreground == 14 && cell.exact_background == 1;
 }
 
 TEST(TerminalHostTest, EntersFullScreenAtTheFirstFrameAndRestoresAtTheEnd) {
-  auto pty = PtyTerminal::Fork(EchoProbe);
+  auto pty = PtyTerminal::Fork([] { return EchoProbe(); });
   ASSERT_TRUE(pty);
   ASSERT_TRUE(pty->WaitFor(ShowsReady)) << pty->Transcript();
   EXPECT_TRUE(pty->Screen().AlternateScreen());
@@ -120,28 +150,40 @@ TEST(TerminalHostTest, EntersFullScreenAtTheFirstFrameAndRestoresAtTheEnd) {
   ASSERT_TRUE(end);
   EXPECT_EQ(end->exit_code, 0);
   ExpectTerminalRestored(*pty);
-  // The last screen stays on the normal screen, trailing blanks trimmed.
-  EXPECT_NE(pty->Transcript().find("probe ready\r\n\r\n\r\nthe final words\r\n"),
-            std::string::npos);
+  // The last screen stays on the normal screen down to the cursor's row, trailing blanks
+  // trimmed: "bottom" on row 25 is below it.
+  const std::string after = pty->Transcript().substr(pty->Transcript().rfind("\x1b[?1049l"));
+  EXPECT_NE(after.find("probe ready"), std::string::npos) << after;
+  EXPECT_NE(after.find("VGA\r\n\r\n\r\nthe final words\r\n"), std::string::npos) << after;
+  EXPECT_EQ(after.find("bottom"), std::string::npos) << after;
 }
 
 TEST(TerminalHostTest, ProgramThatShowsNothingNeverLeavesTheNormalScreen) {
-  auto pty = PtyTerminal::Fork([] {
-    RealClock clock;
-    std::string error;
-    std::unique_ptr<TerminalHost> host = TerminalHost::Open(clock, error);
-    if (!host) return 2;
-    host->Restore();
-    TextFrame frame = BlankFrame();
-    WriteText(frame, 1, 1, "Cannot Open CT-VOICE.DRV!");
-    host->PrintFinalScreen(frame);
-    return 1;
-  });
+  PtyOptions options;
+  options.shown_before = "$ quendrel\r\n";
+  auto pty = PtyTerminal::Fork(
+      [] {
+        RealClock clock;
+        std::string error;
+        std::unique_ptr<TerminalHost> host = TerminalHost::Open(clock, error);
+        if (!host) return 2;
+        host->Restore();
+        TextFrame frame = BlankFrame();
+        WriteText(frame, 1, 1, "Cannot Open CT-VOICE.DRV!");
+        frame.cursor_row = 1;
+        host->PrintFinalScreen(frame);
+        return 1;
+      },
+      options);
   ASSERT_TRUE(pty);
   const std::optional<ChildEnd> end = pty->WaitForEnd();
   ASSERT_TRUE(end);
   EXPECT_EQ(end->exit_code, 1);
-  EXPECT_EQ(pty->Transcript(), "Cannot Open CT-VOICE.DRV!\r\n");
+  EXPECT_EQ(pty->Screen().RowText(2).find("Cannot Open CT-VOICE.DRV!"), 0u)
+      << "the report right below the command";
+  EXPECT_EQ(pty->Screen().CursorRow(), 3);
+  EXPECT_EQ(pty->Transcript().find("\x1b[?1049h"), std::string::npos) << "no full screen";
+  EXPECT_FALSE(pty->Screen().AnyMouseReporting());
   EXPECT_TRUE(SameModes(pty->ModesNow(), pty->InitialModes()));
 }
 
@@ -161,7 +203,7 @@ TEST(TerminalHostTest, OpenFailsClearlyWithoutATerminal) {
 }
 
 TEST(TerminalHostTest, KeysAndMouseArriveAsPcEvents) {
-  auto pty = PtyTerminal::Fork(EchoProbe);
+  auto pty = PtyTerminal::Fork([] { return EchoProbe(); });
   ASSERT_TRUE(pty);
   ASSERT_TRUE(pty->WaitFor(ShowsReady));
   struct Step {
@@ -197,8 +239,45 @@ TEST(TerminalHostTest, KeysAndMouseArriveAsPcEvents) {
   ASSERT_TRUE(pty->WaitForEnd());
 }
 
+// Echoes each key on row 2; after a 'b' the probe is busy for 100 ms before it waits again, as
+// the program is while it draws.
+int BusyProbe() {
+  RealClock clock;
+  std::string error;
+  std::unique_ptr<TerminalHost> host = TerminalHost::Open(clock, error);
+  if (!host) return 2;
+  TextFrame frame = ReadyFrame();
+  host->Present(frame);
+  for (;;) {
+    std::vector<HostEvent> events;
+    host->WaitForEvents(clock.NowMicros() + 100'000, {}, events);
+    for (const HostEvent& event : events) {
+      if (event.type != HostEvent::Type::Key) continue;
+      if (event.key.character == 'q') return 0;
+      WriteText(frame, 1, 2, Describe(event) + "        ");
+      host->Present(frame);
+      if (event.key.character == 'b') usleep(100'000);
+    }
+  }
+}
+
+TEST(TerminalHostTest, TheRestOfASequenceThatCameWhileBusyIsNotALoneEscape) {
+  auto pty = PtyTerminal::Fork([] { return BusyProbe(); });
+  ASSERT_TRUE(pty);
+  ASSERT_TRUE(pty->WaitFor(ShowsReady));
+  pty->Type("b\x1b");  // the ESC is held while the probe is busy...
+  usleep(30'000);
+  pty->Type("[A");  // ...and the rest of the Up key comes after the escape time-out
+  EXPECT_TRUE(pty->WaitFor([](const VtermScreen& screen) {
+    return screen.RowText(2).starts_with("key 0/72");
+  })) << "the screen shows "
+      << pty->Screen().RowText(2);
+  pty->Type("q");
+  ASSERT_TRUE(pty->WaitForEnd());
+}
+
 TEST(TerminalHostTest, CtrlCIsTheBreakKey) {
-  auto pty = PtyTerminal::Fork(EchoProbe);
+  auto pty = PtyTerminal::Fork([] { return EchoProbe(); });
   ASSERT_TRUE(pty);
   ASSERT_TRUE(pty->WaitFor(ShowsReady));
   pty->Type("\x03");
@@ -218,9 +297,9 @@ TEST(TerminalHostTest, SignalsEndTheProgramWithTheTerminalRestored) {
        {Case{SIGTERM, true, kEndedByTerminate}, Case{SIGHUP, true, kEndedByTerminate},
         Case{SIGQUIT, true, kEndedByTerminate}, Case{SIGINT, true, kEndedByBreak},
         Case{SIGSEGV, false, 0}, Case{SIGABRT, false, 0}, Case{SIGFPE, false, 0}}) {
-    auto pty = PtyTerminal::Fork(EchoProbe);
+    auto pty = PtyTerminal::Fork([] { return EchoProbe(); }, AnsweringPalette());
     ASSERT_TRUE(pty);
-    ASSERT_TRUE(pty->WaitFor(ShowsReady));
+    ASSERT_TRUE(pty->WaitFor(ShowsVgaYellowOnBlue));
     pty->SendSignal(c.signal);
     const std::optional<ChildEnd> end = pty->WaitForEnd();
     ASSERT_TRUE(end) << strsignal(c.signal);
@@ -235,9 +314,9 @@ TEST(TerminalHostTest, SignalsEndTheProgramWithTheTerminalRestored) {
 }
 
 TEST(TerminalHostTest, CrashInsideTheProgramRestoresTheTerminal) {
-  auto pty = PtyTerminal::Fork(EchoProbe);
+  auto pty = PtyTerminal::Fork([] { return EchoProbe(); }, AnsweringPalette());
   ASSERT_TRUE(pty);
-  ASSERT_TRUE(pty->WaitFor(ShowsReady));
+  ASSERT_TRUE(pty->WaitFor(ShowsVgaYellowOnBlue));
   pty->Type("s");
   const std::optional<ChildEnd> end = pty->WaitForEnd();
   ASSERT_TRUE(end);
@@ -246,9 +325,9 @@ TEST(TerminalHostTest, CrashInsideTheProgramRestoresTheTerminal) {
 }
 
 TEST(TerminalHostTest, SuspendRestoresAndResumeRedraws) {
-  PtyOptions options;
+  PtyOptions options = AnsweringPalette();
   options.job_control = true;
-  auto pty = PtyTerminal::Fork(EchoProbe, options);
+  auto pty = PtyTerminal::Fork([] { return EchoProbe(); }, options);
   ASSERT_TRUE(pty);
   ASSERT_TRUE(pty->WaitFor(ShowsReady));
   pty->Type("a");
@@ -258,8 +337,9 @@ TEST(TerminalHostTest, SuspendRestoresAndResumeRedraws) {
   ExpectTerminalRestored(*pty);
   pty->ContinueJob();
   ASSERT_TRUE(pty->WaitFor([](const VtermScreen& screen) {
-    return screen.AlternateScreen() && screen.RowText(2).starts_with("key 97/30");
-  })) << "full redraw after the resume";
+    return screen.AlternateScreen() && screen.RowText(2).starts_with("key 97/30") &&
+           ShowsVgaYellowOnBlue(screen);
+  })) << "full redraw after the resume, in the VGA palette again";
   EXPECT_EQ(pty->ModesNow().c_lflag & (ICANON | ECHO), 0u) << "raw mode again";
   pty->Type("q");
   ASSERT_TRUE(pty->WaitForEnd());
@@ -267,15 +347,20 @@ TEST(TerminalHostTest, SuspendRestoresAndResumeRedraws) {
 }
 
 TEST(TerminalHostTest, ResizeRedrawsForTheNewSize) {
-  auto pty = PtyTerminal::Fork(EchoProbe);
+  auto pty = PtyTerminal::Fork([] { return EchoProbe(); });
   ASSERT_TRUE(pty);
   ASSERT_TRUE(pty->WaitFor(ShowsReady));
   pty->Resize(60, 20);
-  EXPECT_TRUE(pty->WaitForText(20, "Quendrel needs an 80 x 25 terminal; this one is 60 x 20"))
+  EXPECT_TRUE(pty->WaitForText(20, "Quendrel needs 80 columns; this terminal has 60."))
       << pty->Screen().RowText(20);
+  pty->Resize(80, 24);
+  EXPECT_TRUE(pty->WaitFor([](const VtermScreen& screen) {
+    return ShowsReady(screen) && screen.RowText(24).starts_with("bottom");
+  })) << "a short terminal needs no notice: the blank row 24 goes";
   pty->Resize(80, 25);
   EXPECT_TRUE(pty->WaitFor([](const VtermScreen& screen) {
-    return ShowsReady(screen) && screen.RowText(20).find("needs") == std::string::npos;
+    return ShowsReady(screen) && screen.RowText(25).starts_with("bottom") &&
+           screen.RowText(24).find_first_not_of(' ') == std::string::npos;
   }));
   pty->Type("q");
   ASSERT_TRUE(pty->WaitForEnd());
@@ -327,6 +412,135 @@ TEST(TerminalHostTest, FramesAreLimitedAndTheLastOneIsShown) {
   shown.Feed(transcript.substr(0, transcript.find('\x18')));
   EXPECT_TRUE(shown.RowText(1).starts_with("frame " + std::to_string(presented) + " "))
       << "the last frame was never shown: " << shown.RowText(1);
+}
+
+// The three ways to the PC's colours, and the terminal's own: what the terminal shows in each,
+// and its palette given back at the end.
+TEST(TerminalHostTest, ColoursFollowWhatTheTerminalCanDo) {
+  struct Case {
+    const char* name;
+    PtyOptions options;
+    PaletteChoice choice;
+    bool palette_set;  // OSC 4 sets the terminal's palette
+    bool exact;        // the cell shows the VGA's yellow on blue exactly
+    bool direct;       // in 24-bit colour codes
+  };
+  PtyOptions silent;
+  silent.silent = true;
+  const Case cases[] = {
+      {"answers palette queries: the palette is set, drawn in 16 colours", AnsweringPalette(),
+       PaletteChoice::Vga, true, true, false},
+      {"keeps a 24-bit colour when asked (libvterm): 24-bit colour", PtyOptions{},
+       PaletteChoice::Vga, false, true, true},
+      {"answers nothing: the 16 ANSI colours of the terminal", silent, PaletteChoice::Vga, false,
+       false, false},
+      {"--palette terminal: the terminal's own colours", AnsweringPalette(),
+       PaletteChoice::Terminal, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PaletteChoice choice = c.choice;
+    auto pty =
+        PtyTerminal::Fork([choice] { return EchoProbe(TerminalOptions{choice}); }, c.options);
+    ASSERT_TRUE(pty);
+    ASSERT_TRUE(pty->WaitFor([](const VtermScreen& screen) {
+      return ShowsReady(screen) && screen.Cell(kVgaColumn, 1).text == "V";
+    }));
+    const CellLook cell = pty->Screen().Cell(kVgaColumn, 1);
+    EXPECT_EQ(cell.foreground, 14) << "yellow, whatever the palette";
+    EXPECT_EQ(cell.background, 1) << "on blue";
+    EXPECT_EQ(cell.exact_foreground == 14 && cell.exact_background == 1, c.exact);
+    EXPECT_EQ(pty->Screen().PaletteChanges() > 0, c.palette_set);
+    EXPECT_EQ(pty->Transcript().find("38;2;") != std::string::npos, c.direct);
+    pty->Type("q");
+    ASSERT_TRUE(pty->WaitForEnd());
+    ExpectTerminalRestored(*pty);
+  }
+}
+
+// The Linux console is not asked anything (it would show an unknown OSC's text), has no
+// alternate screen and shows the bright colours by bold.
+TEST(TerminalHostTest, TheLinuxConsoleGetsWhatItCanShow) {
+  PtyOptions options;
+  options.environment = {"TERM=linux"};
+  options.shown_before = "$ earlier output\r\n$ quendrel\r\n";
+  auto pty = PtyTerminal::Fork([] { return EchoProbe(); }, options);
+  ASSERT_TRUE(pty);
+  ASSERT_TRUE(pty->WaitFor([](const VtermScreen& screen) {
+    return ShowsReady(screen) && screen.Cell(kVgaColumn, 1).text == "V";
+  }));
+  const CellLook cell = pty->Screen().Cell(kVgaColumn, 1);
+  EXPECT_TRUE(cell.bold && cell.foreground == 6) << "yellow is bold brown";
+  EXPECT_EQ(cell.background, 1);
+  pty->Type("q");
+  ASSERT_TRUE(pty->WaitForEnd());
+  const std::string& transcript = pty->Transcript();
+  EXPECT_EQ(transcript.find("\x1b]"), std::string::npos) << "no OSC";
+  EXPECT_EQ(transcript.find("\x1bP"), std::string::npos) << "no DCS";
+  EXPECT_EQ(transcript.find("1049"), std::string::npos) << "no alternate screen";
+  EXPECT_EQ(transcript.find(" q"), std::string::npos) << "no cursor shapes";
+  // The page is erased at the end, and what stays is printed from the top.
+  EXPECT_TRUE(pty->Screen().RowText(1).starts_with("probe ready"));
+  EXPECT_TRUE(pty->Screen().RowText(4).starts_with("the final words"));
+  EXPECT_TRUE(SameModes(pty->ModesNow(), pty->InitialModes()));
+}
+
+// On a slow link the answers come after start has stopped waiting for them; they are still
+// taken out of the input, and the VGA palette comes with them.
+TEST(TerminalHostTest, LateAnswersAreNoKeysAndStillBringThePalette) {
+  PtyOptions options = AnsweringPalette();
+  options.answer_delay = std::chrono::milliseconds(300);
+  auto pty = PtyTerminal::Fork([] { return EchoProbe(); }, options);
+  ASSERT_TRUE(pty);
+  ASSERT_TRUE(pty->WaitFor(ShowsReady));
+  EXPECT_TRUE(pty->WaitFor(ShowsVgaYellowOnBlue)) << "redrawn in the VGA palette";
+  pty->Type("k");
+  ASSERT_TRUE(pty->WaitForText(2, "key 107/37"));
+  EXPECT_TRUE(pty->Screen().RowText(3).starts_with("events 1 ")) << "the answers were no keys";
+  pty->Type("q");
+  ASSERT_TRUE(pty->WaitForEnd());
+  ExpectTerminalRestored(*pty);
+}
+
+// Keys typed before the program asked its questions come out after, and in order.
+TEST(TerminalHostTest, KeysTypedAheadSurviveTheQuestions) {
+  auto pty = PtyTerminal::Fork([] { return EchoProbe(); }, AnsweringPalette());
+  ASSERT_TRUE(pty);
+  pty->Type("a\x1b[Ab");
+  EXPECT_TRUE(pty->WaitForText(6, "97/30 0/72 98/48 ")) << pty->Screen().RowText(6);
+  EXPECT_TRUE(pty->Screen().RowText(3).starts_with("events 3 ")) << pty->Screen().RowText(3);
+  pty->Type("q");
+  ASSERT_TRUE(pty->WaitForEnd());
+}
+
+TEST(TerminalHostTest, MouseRowsFollowTheRowsShown) {
+  PtyOptions options;
+  options.rows = 24;
+  auto pty = PtyTerminal::Fork([] { return EchoProbe(); }, options);
+  ASSERT_TRUE(pty);
+  ASSERT_TRUE(pty->WaitFor([](const VtermScreen& screen) {
+    return ShowsReady(screen) && screen.RowText(24).starts_with("bottom");
+  }));
+  pty->ClickMouse(1, true, 30, 24);
+  EXPECT_TRUE(pty->WaitForText(2, "mouse 1 0 30,25")) << "terminal row 24 shows page row 25";
+  pty->ClickMouse(1, false, 30, 23);
+  EXPECT_TRUE(pty->WaitForText(2, "mouse 2 0 30,23")) << "the rows above it are as they were";
+  pty->Type("q");
+  ASSERT_TRUE(pty->WaitForEnd());
+}
+
+TEST(TerminalHostTest, ATerminalThatCannotMoveItsCursorIsRefused) {
+  for (const char* term : {"TERM=dumb", "TERM="}) {
+    PtyOptions options;
+    options.environment = {term};
+    auto pty = PtyTerminal::Fork([] { return EchoProbe(); }, options);
+    ASSERT_TRUE(pty);
+    const std::optional<ChildEnd> end = pty->WaitForEnd();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->exit_code, 2) << term;
+    EXPECT_NE(pty->Transcript().find("open failed: "), std::string::npos) << term;
+    EXPECT_EQ(pty->Transcript().find("\x1b"), std::string::npos) << "nothing sent to it";
+  }
 }
 
 }  // namespace

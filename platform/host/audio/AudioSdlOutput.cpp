@@ -198,6 +198,7 @@ void OpenDevice(SdlDevice& d, Lock& lock) {
   std::string error, system = d.system;
   SDL_AudioDeviceID id = 0;
   CallSdl(d, lock, [&] {
+    const QuietLibraries quiet;
     const auto restarted = [&] {
       if (!RestartSdlAudio(d.device_name, wanted, error)) return false;
       system = SDL_GetCurrentAudioDriver();

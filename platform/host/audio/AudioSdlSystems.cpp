@@ -1,5 +1,9 @@
 #include "platform/host/audio/AudioSdlSystems.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -81,6 +85,22 @@ std::string WaysOut() {
 
 }  // namespace
 
+QuietLibraries::QuietLibraries() {
+  std::fflush(stderr);
+  const int null_device = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null_device < 0) return;
+  saved_stderr_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (saved_stderr_ >= 0) ::dup2(null_device, STDERR_FILENO);
+  ::close(null_device);
+}
+
+QuietLibraries::~QuietLibraries() {
+  if (saved_stderr_ < 0) return;
+  std::fflush(stderr);
+  ::dup2(saved_stderr_, STDERR_FILENO);
+  ::close(saved_stderr_);
+}
+
 std::vector<std::string> SdlAudioSystems() {
   if (const char* chosen = std::getenv("SDL_AUDIODRIVER"); chosen != nullptr && *chosen != 0) {
     return SplitList(chosen);
@@ -89,6 +109,7 @@ std::vector<std::string> SdlAudioSystems() {
 }
 
 bool StartSdlAudio(const std::string& device_name, SDL_AudioSpec& format, std::string& error) {
+  const QuietLibraries quiet;
   const std::vector<std::string> systems = SdlAudioSystems();
   std::vector<std::string> failures;
   for (const std::string& system : systems) {

@@ -12,6 +12,20 @@
 #include <string>
 #include <vector>
 
+// The audio systems' libraries write their failures to standard error (ALSA's a dozen lines
+// when there is no sound card), over a command line's own output or the program's line: while
+// one of these lives they go to /dev/null, and Quendrel says what failed in its own words.
+class QuietLibraries {
+ public:
+  QuietLibraries();
+  ~QuietLibraries();
+  QuietLibraries(const QuietLibraries&) = delete;
+  QuietLibraries& operator=(const QuietLibraries&) = delete;
+
+ private:
+  int saved_stderr_ = -1;
+};
+
 // The systems to try, in order: SDL_AUDIODRIVER's comma-separated list where it is set, else
 // every one SDL was built with except its disk and dummy outputs, which play nothing a person
 // hears and are used only when asked for by name.

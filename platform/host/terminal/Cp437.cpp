@@ -40,6 +40,25 @@ constexpr std::array<char32_t, 256> kUnicodeOf = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
+constexpr std::string_view kAsciiOf =
+    " oo*****#o#mfdd*"   // 00
+    "><|!PS-|^v><L-^v"   // 10
+    " !\"#$%&'()*+,-./"  // 20
+    "0123456789:;<=>?"   // 30
+    "@ABCDEFGHIJKLMNO"   // 40
+    "PQRSTUVWXYZ[\\]^_"  // 50
+    "`abcdefghijklmno"   // 60
+    "pqrstuvwxyz{|}~^"   // 70
+    "CueaaaaceeeiiiAA"   // 80
+    "EaAooouuyOUcLYPf"   // 90
+    "aiounNao?--//!<>"   // A0
+    ":%#|++++++|+++++"   // B0
+    "++++-++++++++=++"   // C0
+    "+++++++++++#####"   // D0
+    "aBGpSsutFTOd8fen"   // E0
+    "=+><||/~o..vn2# ";  // F0
+static_assert(kAsciiOf.size() == 256);
+
 struct Glyph {
   char bytes[4];
   uint8_t length;
@@ -92,6 +111,8 @@ std::string_view Cp437Glyph(uint8_t code) {
   const Glyph& glyph = Glyphs()[code];
   return {glyph.bytes, glyph.length};
 }
+
+std::string_view Cp437AsciiGlyph(uint8_t code) { return kAsciiOf.substr(code, 1); }
 
 std::optional<uint8_t> UnicodeToCp437(char32_t character) {
   if (character >= 0x20 && character < 0x7F) return static_cast<uint8_t>(character);

@@ -12,11 +12,43 @@ namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kCtrlC = 0x03;
-// A sequence that has not ended after this many bytes is not one the decoder could know.
-constexpr std::size_t kLongestSequence = 64;
 constexpr int kMaxParameter = 65535;
 
 using Bytes = std::span<const uint8_t>;
+
+// What one call may look at: the front of the input, no longer than the longest sequence.
+// Keeps count of how far the call read, for InputDecoder::bytes_examined.
+class Input {
+ public:
+  Input(Bytes bytes, bool timed_out, std::size_t& furthest, std::size_t offset = 0)
+      : bytes_(bytes), timed_out_(timed_out), furthest_(furthest), offset_(offset) {}
+
+  std::size_t size() const { return bytes_.size(); }
+  // No byte followed these within the escape time-out: a sequence they leave unfinished is
+  // final.
+  bool TimedOut() const { return timed_out_; }
+
+  uint8_t operator[](std::size_t index) const {
+    furthest_ = std::max(furthest_, offset_ + index + 1);
+    return bytes_[index];
+  }
+
+  // The same input from byte `start` on: the key after an ESC that stands for Alt.
+  Input From(std::size_t start) const {
+    return Input(bytes_.subspan(start), timed_out_, furthest_, offset_ + start);
+  }
+
+  // Bytes already read, as text.
+  std::string_view Text(std::size_t from, std::size_t to) const {
+    return std::string_view(reinterpret_cast<const char*>(bytes_.data()) + from, to - from);
+  }
+
+ private:
+  Bytes bytes_;
+  bool timed_out_;
+  std::size_t& furthest_;
+  std::size_t offset_;
+};
 
 DecodeResult Need() { return DecodeResult{}; }
 
@@ -318,10 +350,13 @@ bool IsParameterByte(uint8_t byte) { return byte >= 0x30 && byte <= 0x3F; }
 bool IsIntermediateByte(uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
 bool IsFinalByte(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 
+// The bytes of a sequence that come after its first two: parameters, intermediates, a final.
+bool IsTailByte(uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
+
 // ESC [ [ A to ESC [ [ E: the Linux console's F1 to F5.
-DecodeResult LinuxConsoleFunctionKey(Bytes bytes, bool timed_out) {
-  if (bytes.size() < 4) return timed_out ? Drop(bytes.size()) : Need();
-  const uint8_t letter = bytes[3];
+DecodeResult LinuxConsoleFunctionKey(const Input& input) {
+  if (input.size() < 4) return input.TimedOut() ? Drop(input.size()) : Need();
+  const uint8_t letter = input[3];
   if (letter >= 'A' && letter <= 'E') {
     const auto key = static_cast<NamedKey>(static_cast<int>(NamedKey::F1) + (letter - 'A'));
     return KeyEvent(NamedKeyCode(key, Modifiers{}), 4);
@@ -330,52 +365,42 @@ DecodeResult LinuxConsoleFunctionKey(Bytes bytes, bool timed_out) {
 }
 
 // ESC [ M b x y: the X10 mouse form, each value sent as a byte plus 32.
-DecodeResult LegacyMouse(Bytes bytes, bool timed_out, uint8_t& pressed_button) {
+DecodeResult LegacyMouse(const Input& input, uint8_t& pressed_button) {
   constexpr std::size_t kLength = 6;
-  if (bytes.size() < kLength) return timed_out ? Drop(bytes.size()) : Need();
-  const int bits = bytes[3] - 32;
+  if (input.size() < kLength) return input.TimedOut() ? Drop(input.size()) : Need();
+  const int bits = input[3] - 32;
   const bool release = (bits & 3) == 3 && (bits & (32 | 64)) == 0;
   bool valid = false;
-  MouseReport report = MouseFromButtonBits(release ? pressed_button : bits, release, bytes[4] - 32,
-                                           bytes[5] - 32, valid);
+  MouseReport report = MouseFromButtonBits(release ? pressed_button : bits, release, input[4] - 32,
+                                           input[5] - 32, valid);
   if (!valid || bits < 0) return Drop(kLength);
   if (report.kind == MouseReport::Kind::Press) pressed_button = report.button;
   return MouseEvent(report, kLength);
 }
 
-DecodeResult DecodeControlSequence(Bytes bytes, bool timed_out, InputDecoder& decoder) {
-  if (bytes.size() == 2) {
-    return timed_out ? MaybeKey(AltKey('['), 2) : Need();
-  }
-  if (bytes[2] == '[') return LinuxConsoleFunctionKey(bytes, timed_out);
-  if (bytes[2] == 'M') return LegacyMouse(bytes, timed_out, decoder.legacy_pressed_button);
+DecodeResult DecodeControlSequence(const Input& input, uint8_t& pressed_button) {
+  if (input.size() == 2) return input.TimedOut() ? MaybeKey(AltKey('['), 2) : Need();
+  if (input[2] == '[') return LinuxConsoleFunctionKey(input);
+  if (input[2] == 'M') return LegacyMouse(input, pressed_button);
 
   ControlSequence sequence;
   std::size_t at = 2;
-  if (bytes[at] >= 0x3C && bytes[at] <= 0x3F)
-    sequence.private_marker = static_cast<char>(bytes[at++]);
+  if (input[at] >= 0x3C && input[at] <= 0x3F) {
+    sequence.private_marker = static_cast<char>(input[at++]);
+  }
   const std::size_t parameters_start = at;
-  while (at < bytes.size() && IsParameterByte(bytes[at])) ++at;
+  while (at < input.size() && IsParameterByte(input[at])) ++at;
   const std::size_t intermediates_start = at;
   // rxvt ends Shift-modified keys with '$', which ECMA-48 counts as an intermediate byte.
-  const bool rxvt_dollar = sequence.private_marker == 0 && at < bytes.size() && bytes[at] == '$';
-  while (!rxvt_dollar && at < bytes.size() && IsIntermediateByte(bytes[at])) ++at;
-  if (at >= kLongestSequence) {
-    // Longer than any sequence a key sends: drop what was scanned; SkipsSequenceByte drops the
-    // rest of it, as it arrives or at once.
-    decoder.skipping_sequence = true;
-    return Drop(at);
-  }
-  if (at >= bytes.size()) return timed_out ? Drop(bytes.size()) : Need();
-  if (!rxvt_dollar && !IsFinalByte(bytes[at])) return Drop(at);  // a broken sequence ends here
+  const bool rxvt_dollar = sequence.private_marker == 0 && at < input.size() && input[at] == '$';
+  while (!rxvt_dollar && at < input.size() && IsIntermediateByte(input[at])) ++at;
+  if (at >= input.size()) return input.TimedOut() ? Drop(input.size()) : Need();
+  if (!rxvt_dollar && !IsFinalByte(input[at])) return Drop(at);  // a broken sequence ends here
 
-  const auto text = [&](std::size_t from, std::size_t to) {
-    return std::string_view(reinterpret_cast<const char*>(bytes.data()) + from, to - from);
-  };
-  const std::string_view parameters = text(parameters_start, intermediates_start);
+  const std::string_view parameters = input.Text(parameters_start, intermediates_start);
   ParseParameters(parameters, sequence);
-  sequence.intermediates = text(intermediates_start, at);
-  sequence.final = static_cast<char>(bytes[at]);
+  sequence.intermediates = input.Text(intermediates_start, at);
+  sequence.final = static_cast<char>(input[at]);
   sequence.length = at + 1;
   return InterpretControlSequence(parameters, sequence);
 }
@@ -397,19 +422,19 @@ std::optional<PcKey> Ss3Key(char final, Modifiers modifiers) {
   return std::nullopt;
 }
 
-DecodeResult DecodeSs3(Bytes bytes, bool timed_out) {
-  if (bytes.size() == 2) return timed_out ? MaybeKey(AltKey('O'), 2) : Need();
+DecodeResult DecodeSs3(const Input& input) {
+  if (input.size() == 2) return input.TimedOut() ? MaybeKey(AltKey('O'), 2) : Need();
   std::size_t at = 2;
   int modifier_parameter = 0;
-  while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9') {
-    modifier_parameter = std::min(kMaxParameter, modifier_parameter * 10 + (bytes[at] - '0'));
+  while (at < input.size() && input[at] >= '0' && input[at] <= '9') {
+    modifier_parameter = std::min(kMaxParameter, modifier_parameter * 10 + (input[at] - '0'));
     ++at;
   }
-  if (at == 2 && !IsFinalByte(bytes[2])) return MaybeKey(AltKey('O'), 2);
-  if (at >= bytes.size()) return timed_out ? Drop(bytes.size()) : Need();
-  if (!IsFinalByte(bytes[at])) return Drop(at);
+  if (at == 2 && !IsFinalByte(input[2])) return MaybeKey(AltKey('O'), 2);
+  if (at >= input.size()) return input.TimedOut() ? Drop(input.size()) : Need();
+  if (!IsFinalByte(input[at])) return Drop(at);
   if (at == 2) modifier_parameter = 1;
-  return MaybeKey(Ss3Key(static_cast<char>(bytes[at]), ModifiersFromParameter(modifier_parameter)),
+  return MaybeKey(Ss3Key(static_cast<char>(input[at]), ModifiersFromParameter(modifier_parameter)),
                   at + 1);
 }
 
@@ -421,14 +446,14 @@ std::size_t Utf8Length(uint8_t lead) {
   return 0;
 }
 
-DecodeResult DecodeUtf8(Bytes bytes, bool timed_out) {
-  const std::size_t length = Utf8Length(bytes[0]);
+DecodeResult DecodeUtf8(const Input& input) {
+  const std::size_t length = Utf8Length(input[0]);
   if (length == 0) return Drop(1);
-  char32_t character = bytes[0] & (0x3F >> (length - 1));
+  char32_t character = input[0] & (0x3F >> (length - 1));
   for (std::size_t i = 1; i < length; ++i) {
-    if (i >= bytes.size()) return timed_out ? Drop(bytes.size()) : Need();
-    if ((bytes[i] & 0xC0) != 0x80) return Drop(i);
-    character = (character << 6) | (bytes[i] & 0x3F);
+    if (i >= input.size()) return input.TimedOut() ? Drop(input.size()) : Need();
+    if ((input[i] & 0xC0) != 0x80) return Drop(i);
+    character = (character << 6) | (input[i] & 0x3F);
   }
   constexpr std::array<char32_t, 5> kSmallest = {0, 0, 0x80, 0x800, 0x10000};
   const bool overlong = character < kSmallest[length];
@@ -438,6 +463,7 @@ DecodeResult DecodeUtf8(Bytes bytes, bool timed_out) {
   return pc ? KeyEvent(CharacterKey(*pc), length) : Drop(length);
 }
 
+// `inner` decoded the bytes after an ESC that stands for Alt.
 DecodeResult WithAlt(DecodeResult inner) {
   if (inner.status == DecodeStatus::NeedMore) return inner;
   ++inner.consumed;
@@ -450,53 +476,77 @@ DecodeResult WithAlt(DecodeResult inner) {
   return inner;
 }
 
-DecodeResult DecodeEscape(Bytes bytes, bool timed_out, InputDecoder& decoder);
-
-// ESC followed by a key's bytes: Alt with that key.
-DecodeResult DecodeAltPrefix(Bytes bytes, bool timed_out, InputDecoder& decoder) {
-  const Bytes rest = bytes.subspan(1);
-  if (rest[0] == kEsc) {
-    if (rest.size() == 1) return timed_out ? MaybeKey(AltKey(kEsc), 2) : Need();
-    return WithAlt(DecodeEscape(rest, timed_out, decoder));
-  }
-  if (rest[0] == kCtrlC) return Drop(1);  // the ESC goes; Ctrl-C is still the break
-  if (rest[0] >= 0x80) return WithAlt(DecodeUtf8(rest, timed_out));
-  return MaybeKey(AltKey(rest[0]), 2);
+// ESC ESC: Alt with the cursor or function key whose sequence follows (rxvt sends Alt so), else
+// Alt-Escape. Alt goes with one key, so a further ESC starts a key of its own: a run of ESCs
+// is a run of Alt-Escapes and never waits on more than two bytes.
+DecodeResult DecodeAltEscape(const Input& input, uint8_t& pressed_button) {
+  if (input.size() == 2) return input.TimedOut() ? MaybeKey(AltKey(kEsc), 2) : Need();
+  if (input[2] == '[') return WithAlt(DecodeControlSequence(input.From(1), pressed_button));
+  if (input[2] == 'O') return WithAlt(DecodeSs3(input.From(1)));
+  return MaybeKey(AltKey(kEsc), 2);
 }
 
-}  // namespace
-
-namespace {
-
-DecodeResult DecodeEscape(Bytes bytes, bool timed_out, InputDecoder& decoder) {
-  if (bytes.size() == 1) return timed_out ? KeyEvent(CharacterKey(kEsc), 1) : Need();
-  if (bytes[1] == '[') return DecodeControlSequence(bytes, timed_out, decoder);
-  if (bytes[1] == 'O') return DecodeSs3(bytes, timed_out);
-  return DecodeAltPrefix(bytes, timed_out, decoder);
+DecodeResult DecodeEscape(const Input& input, uint8_t& pressed_button) {
+  if (input.size() == 1) return input.TimedOut() ? KeyEvent(CharacterKey(kEsc), 1) : Need();
+  const uint8_t next = input[1];
+  if (next == '[') return DecodeControlSequence(input, pressed_button);
+  if (next == 'O') return DecodeSs3(input);
+  if (next == kEsc) return DecodeAltEscape(input, pressed_button);
+  if (next == kCtrlC) return Drop(1);  // the ESC goes; Ctrl-C is still the break
+  // ESC followed by a key's bytes: Alt with that key.
+  if (next >= 0x80) return WithAlt(DecodeUtf8(input.From(1)));
+  return MaybeKey(AltKey(next), 2);
 }
 
-// The tail of an over-long sequence: its parameter and intermediate bytes, and its final byte.
-bool SkipsSequenceByte(uint8_t byte, bool& skipping) {
-  if (!skipping) return false;
-  if (byte >= 0x20 && byte <= 0x3F) return true;
-  skipping = false;
-  return IsFinalByte(byte);
-}
-
-}  // namespace
-
-DecodeResult InputDecoder::Decode(std::span<const uint8_t> bytes, bool timed_out) {
-  if (bytes.empty()) return Need();
-  const uint8_t first = bytes[0];
-  if (SkipsSequenceByte(first, skipping_sequence)) return Drop(1);
-  if (first == kEsc) return DecodeEscape(bytes, timed_out, *this);
+DecodeResult DecodeKey(const Input& input, uint8_t& pressed_button) {
+  const uint8_t first = input[0];
+  if (first == kEsc) return DecodeEscape(input, pressed_button);
   if (first == kCtrlC) {
     DecodeResult result{DecodeStatus::Event, 1, {}};
     result.event.type = HostEvent::Type::Break;
     return result;
   }
   if (first < 0x80) return KeyEvent(CharacterKey(first), 1);
-  return DecodeUtf8(bytes, timed_out);
+  return DecodeUtf8(input);
+}
+
+// The rest of a sequence that grew too long, up to and with its final byte. Its last byte so
+// far waits, so that a time-out can still end the sequence: what is typed after the pause is
+// not taken for more of it.
+DecodeResult SkipSequenceTail(const Input& input, InputDecoder& decoder) {
+  std::size_t at = 0;
+  while (at < input.size() && IsTailByte(input[at])) ++at;
+  if (at == input.size()) {
+    if (!input.TimedOut()) return at > 1 ? Drop(at - 1) : Need();
+    decoder.skipping_sequence = false;
+    return Drop(at);
+  }
+  decoder.skipping_sequence = false;
+  if (IsFinalByte(input[at])) return Drop(at + 1);
+  if (at > 0) return Drop(at);
+  return DecodeKey(input, decoder.legacy_pressed_button);  // a control or an ESC cut it
+}
+
+}  // namespace
+
+DecodeResult InputDecoder::Decode(std::span<const uint8_t> bytes, bool timed_out) {
+  if (bytes.empty()) return Need();
+  // No call looks past the longest sequence, so each costs a bounded amount however much
+  // input waits; the bytes past it exist, so its end is no time-out.
+  const bool cut = bytes.size() > kLongestSequence;
+  std::size_t furthest = 0;
+  const Input input(bytes.first(std::min(bytes.size(), kLongestSequence)), timed_out && !cut,
+                    furthest);
+  DecodeResult result =
+      skipping_sequence ? SkipSequenceTail(input, *this) : DecodeKey(input, legacy_pressed_button);
+  if (result.status == DecodeStatus::NeedMore && input.size() == kLongestSequence) {
+    // Too long to be a key's: it goes whole, this much now and the rest as it arrives. The
+    // last byte stays for SkipSequenceTail, which keeps one waiting for a time-out to end it.
+    skipping_sequence = true;
+    result = Drop(input.size() - 1);
+  }
+  bytes_examined += furthest;
+  return result;
 }
 
 void InputDecoder::DecodeAvailable(std::vector<uint8_t>& pending, bool timed_out,

@@ -7,8 +7,10 @@
 //
 // An escape sequence must arrive whole. A lone ESC is the Escape key only once the caller says
 // that the escape time-out passed with nothing after it; ESC followed at once by a key is Alt
-// with that key. A sequence the decoder does not know is dropped whole, never let through as
-// typed characters.
+// with that key, on that one key only: ESC ESC is Alt-Escape, so a run of ESCs is a run of
+// Alt-Escapes. A sequence the decoder does not know is dropped whole, never let through as
+// typed characters, and so is one still unfinished after kLongestSequence bytes: the decoder
+// never holds more than that, and never looks further into what it is given.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +22,9 @@
 
 // How long a lone ESC waits for the rest of a sequence before it counts as the Escape key.
 constexpr uint64_t kEscapeTimeoutMicros = 25'000;
+// No key's or mouse report's sequence is longer: the longest, a kitty key with every field,
+// takes 32 bytes.
+constexpr std::size_t kLongestSequence = 64;
 
 enum class DecodeStatus {
   Event,     // `event` holds a key, a mouse report or a break; `consumed` bytes were used
@@ -45,6 +50,10 @@ struct InputDecoder {
 
   // The old X10 mouse form does not say which button was released: the last one pressed.
   uint8_t legacy_pressed_button = 0;
-  // Dropping the rest of a sequence too long to be a key's, as it arrives.
+  // Dropping the rest of a sequence too long to be a key's, as it arrives; a time-out ends it.
   bool skipping_sequence = false;
+  // How many bytes the calls so far have read, for tests of the decoder's cost. A call that
+  // uses n bytes reads at most n + 1 of them, and one that waits reads what it waits on, so
+  // this is at most twice the bytes used plus the bytes left waiting after each call.
+  uint64_t bytes_examined = 0;
 };

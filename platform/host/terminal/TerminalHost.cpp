@@ -12,32 +12,39 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "platform/host/terminal/Cp437.h"
 #include "platform/host/terminal/InputDecoder.h"
+#include "platform/host/terminal/PageRows.h"
 #include "platform/host/terminal/Presenter.h"
+#include "platform/host/terminal/TerminalFacts.h"
+#include "platform/host/terminal/TerminalQuery.h"
 
 namespace {
 
 constexpr uint64_t kFrameMicros = 1'000'000 / 60;
 constexpr std::size_t kReadChunk = 4096;
 constexpr uint8_t kWakeByte = 0;  // on the self-pipe: Wake(); any other byte is a signal number
-
-// Alternate screen, mouse reporting with any-motion tracking in the SGR form, bracketed paste.
-constexpr std::string_view kEnterFullScreen =
-    "\x1b[?1049h\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h\x1b[?2004h";
-// CAN first: should a fatal signal cut a frame, it ends the escape sequence that was cut.
-constexpr char kLeaveFullScreen[] =
-    "\x18\x1b[?2026l\x1b[m\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l\x1b[?2004l"
-    "\x1b[0 q\x1b[?7h\x1b[?1049l\x1b[?25h";
+// How long start waits for the terminal's answers. A local terminal answers within a
+// millisecond; one that does not answer at all costs this much of the start.
+constexpr uint64_t kAnswerPatienceMicros = 50'000;
+// Answers later than that (a slow remote link) still come; until then they are taken out of
+// the input, and used if they change what the terminal can show.
+constexpr uint64_t kLateAnswerMicros = 2'000'000;
 
 constexpr std::array<int, 7> kForwardedSignals = {SIGTERM,  SIGHUP,  SIGQUIT, SIGINT,
                                                   SIGWINCH, SIGTSTP, SIGCONT};
 constexpr std::array<int, 5> kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// The bytes that give the terminal back, made before any handler may need them. Two buffers,
+// so that a handler never finds one half written when the plan changes with late answers.
+struct LeaveBytes {
+  std::array<char, 2048> bytes{};
+  std::size_t length = 0;
+};
 
 // What the signal handlers need, set up before any handler is installed. Plain globals: a
 // handler may touch nothing else.
@@ -48,7 +55,13 @@ int g_terminal_out = -1;
 termios g_saved_modes{};
 std::atomic<bool> g_full_screen{false};
 std::atomic<bool> g_title_saved{false};  // the user's title is on the terminal's title stack
-int g_saved_stderr = -1;                 // the user's standard error while it points at /dev/null
+std::atomic<bool> g_raw_modes{false};
+std::array<LeaveBytes, 2> g_leave;
+std::atomic<int> g_leave_current{0};
+int g_saved_stderr = -1;  // the user's standard error while it points at /dev/null
+// The fatal-signal handlers run on a stack of their own, so that they can still restore the
+// terminal when it is the program's stack that overflowed. Far more than the restore needs.
+alignas(16) char g_signal_stack[64 * 1024];
 
 void WriteAll(int fd, const char* bytes, std::size_t count) {
   while (count > 0) {
@@ -60,6 +73,14 @@ void WriteAll(int fd, const char* bytes, std::size_t count) {
     bytes += written;
     count -= static_cast<std::size_t>(written);
   }
+}
+
+void PublishLeaveBytes(std::string_view bytes) {
+  const int next = 1 - g_leave_current.load();
+  LeaveBytes& leave = g_leave[next];
+  leave.length = std::min(bytes.size(), leave.bytes.size());
+  std::memcpy(leave.bytes.data(), bytes.data(), leave.length);
+  g_leave_current = next;
 }
 
 // While the terminal is ours, what libraries write to standard error (the sound system's
@@ -90,9 +111,11 @@ void RestoreTitle() {
 
 // Async-signal-safe: only write(), tcsetattr(), dup2() and close() on data prepared in advance.
 void LeaveFullScreen() {
-  if (!g_full_screen.exchange(false)) return;
-  WriteAll(g_terminal_out, kLeaveFullScreen, sizeof kLeaveFullScreen - 1);
-  ::tcsetattr(g_terminal_in, TCSADRAIN, &g_saved_modes);
+  if (g_full_screen.exchange(false)) {
+    const LeaveBytes& leave = g_leave[g_leave_current.load()];
+    WriteAll(g_terminal_out, leave.bytes.data(), leave.length);
+  }
+  if (g_raw_modes.exchange(false)) ::tcsetattr(g_terminal_in, TCSADRAIN, &g_saved_modes);
   RestoreStandardError();
 }
 
@@ -127,6 +150,12 @@ termios RawModes(const termios& saved) {
   return raw;
 }
 
+void EnterRawModes(int when) {
+  const termios raw = RawModes(g_saved_modes);
+  ::tcsetattr(g_terminal_in, when, &raw);
+  g_raw_modes = true;
+}
+
 TerminalSize QuerySize(int fd) {
   winsize size{};
   if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
@@ -135,31 +164,32 @@ TerminalSize QuerySize(int fd) {
   return TerminalSize{size.ws_col, size.ws_row};
 }
 
-std::string_view Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string_view() : std::string_view(value);
+// Alternate screen, mouse reporting with any-motion tracking in the SGR form, bracketed paste,
+// and the VGA's palette.
+std::string EnterBytes(const TerminalProfile& profile) {
+  std::string bytes;
+  if (profile.traits.alternate_screen) bytes += "\x1b[?1049h";
+  bytes += "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h\x1b[?2004h";
+  if (profile.set_vga_palette) bytes += VgaPaletteSequence();
+  return bytes;
 }
 
-// REP is used only where the terminal is known to have it, since a terminal that lacks it
-// shows every run of repeated characters as one: xterm itself, kitty, foot, WezTerm and VTE
-// (GNOME Terminal and its kin) repeat any character; tmux repeats one-byte characters only.
-// Many other terminals also call themselves xterm-256color, so TERM alone is not enough.
-RepeatSupport TerminalRepeats() {
-  const std::string_view term = Environment("TERM");
-  if (!Environment("TMUX").empty() || term.starts_with("tmux")) return RepeatSupport::SingleByte;
-  const bool known = !Environment("XTERM_VERSION").empty() ||
-                     !Environment("KITTY_WINDOW_ID").empty() || term == "xterm-kitty" ||
-                     term.starts_with("foot") || Environment("TERM_PROGRAM") == "WezTerm" ||
-                     std::atoi(std::string(Environment("VTE_VERSION")).c_str()) >= 5600;
-  return known ? RepeatSupport::Any : RepeatSupport::None;
-}
-
-TerminalTraits TraitsFromEnvironment() {
-  TerminalTraits traits;
-  const std::string_view colour_term = Environment("COLORTERM");
-  if (colour_term == "truecolor" || colour_term == "24bit") traits.colours = ColourMode::TrueColour;
-  traits.repeats = TerminalRepeats();
-  return traits;
+// CAN first: should a fatal signal cut a frame, it ends the escape sequence that was cut.
+// The page is erased before the switch back, so that where the alternate screen does not
+// exist after all (GNU screen without "altscreen on", xterm with titeInhibit) only what is
+// printed after the end stays.
+std::string LeaveBytesFor(const TerminalProfile& profile, const std::string& palette_restore) {
+  const TerminalTraits& traits = profile.traits;
+  std::string bytes = "\x18";
+  if (traits.synchronized_updates) bytes += "\x1b[?2026l";
+  bytes += "\x1b[m\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l\x1b[?2004l";
+  if (traits.cursor_shape) bytes += "\x1b[0 q";
+  bytes += "\x1b[?7h";
+  if (profile.set_vga_palette) bytes += palette_restore;
+  bytes += "\x1b[H\x1b[2J";
+  if (traits.alternate_screen) bytes += "\x1b[?1049l";
+  bytes += "\x1b[?25h";
+  return bytes;
 }
 
 bool MakeWakePipe(std::string& error) {
@@ -189,34 +219,99 @@ HostEvent SignalEvent(int signal_number) {
 }  // namespace
 
 struct TerminalHost::Session {
-  explicit Session(Clock& clock) : clock(clock) {}
+  Session(Clock& clock, const TerminalOptions& options) : clock(clock), options(options) {}
 
   Clock& clock;
+  TerminalOptions options;
   bool closed = false;  // Restore() was called: the terminal is the user's again
   TerminalSize size;
-  TerminalTraits traits;
+  TerminalFacts facts;
+  TerminalProfile profile;
+  std::string enter_bytes;
   TerminalScreen screen;
   TextFrame pending;
   bool frame_pending = false;
   bool frame_shown = false;
   uint64_t last_frame_micros = 0;
+  ReplyScanner replies;
+  bool awaiting_answers = false;  // answers may still come: they are taken out of the input
+  uint64_t answers_asked_micros = 0;
   InputDecoder decoder;
   std::vector<uint8_t> input;
+  bool typed_ahead = false;  // keys came with the answers at start and wait to be decoded
   uint64_t last_input_micros = 0;
   uint64_t bytes_written = 0;
   uint64_t frames_written = 0;
   std::string frame_bytes;
   std::array<struct sigaction, kForwardedSignals.size()> old_forwarded{};
   std::array<struct sigaction, kFatalSignals.size()> old_fatal{};
+  stack_t old_signal_stack{};
 
   void Write(std::string_view bytes) {
     WriteAll(g_terminal_out, bytes.data(), bytes.size());
     bytes_written += bytes.size();
   }
 
+  void ApplyProfile(const TerminalProfile& chosen) {
+    profile = chosen;
+    enter_bytes = EnterBytes(profile);
+    PublishLeaveBytes(LeaveBytesFor(profile, PaletteRestoreSequence(replies.Palette())));
+  }
+
+  // Asks the questions and waits a short while for the answers, in raw mode so that they are
+  // not shown; keys typed meanwhile stay in the input, in order.
+  void AskTerminal() {
+    EnterRawModes(TCSANOW);
+    Write(StartupQuestions());
+    answers_asked_micros = clock.NowMicros();
+    awaiting_answers = true;
+    const uint64_t give_up = answers_asked_micros + kAnswerPatienceMicros;
+    for (uint64_t now = answers_asked_micros; awaiting_answers && now < give_up;
+         now = clock.NowMicros()) {
+      pollfd fd{g_terminal_in, POLLIN, 0};
+      const int wait_ms = static_cast<int>((give_up - now + 999) / 1000);
+      if (::poll(&fd, 1, wait_ms) > 0) TakeInput(now);
+    }
+    ::tcsetattr(g_terminal_in, TCSANOW, &g_saved_modes);
+    g_raw_modes = false;
+    typed_ahead = !input.empty();
+  }
+
+  // Reads what the terminal sent: answers, keys and mouse reports. False when it went away.
+  bool TakeInput(uint64_t now) {
+    uint8_t chunk[kReadChunk];
+    const ssize_t count = ::read(g_terminal_in, chunk, sizeof chunk);
+    if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) return false;
+    if (count < 0) return true;
+    last_input_micros = now;
+    const std::span<const uint8_t> bytes(chunk, static_cast<std::size_t>(count));
+    if (!awaiting_answers) {
+      input.insert(input.end(), bytes.begin(), bytes.end());
+      return true;
+    }
+    replies.Scan(bytes, false, input);
+    if (replies.Answers().complete) StopAwaitingAnswers();
+    return true;
+  }
+
+  // After the last answer, or once answers are too late to wait for: what the scanner still
+  // holds is typed input, and late answers may change what the terminal is asked to show.
+  void StopAwaitingAnswers() {
+    awaiting_answers = false;
+    replies.Scan({}, true, input);
+    facts.answers = replies.Answers();
+    const TerminalProfile answered = ProfileFor(facts, options.palette);
+    const bool changed =
+        !(answered.traits == profile.traits) || answered.set_vga_palette != profile.set_vga_palette;
+    const bool palette_now = answered.set_vga_palette && !profile.set_vga_palette;
+    ApplyProfile(answered);
+    if (!changed || !g_full_screen) return;
+    if (palette_now) Write(VgaPaletteSequence());
+    Redraw();
+  }
+
   void EnterFullScreen() {
-    const termios raw = RawModes(g_saved_modes);
-    ::tcsetattr(g_terminal_in, TCSADRAIN, &raw);
+    EnterRawModes(TCSADRAIN);
     SilenceStandardError();
     g_full_screen = true;
     screen.known = false;
@@ -226,9 +321,9 @@ struct TerminalHost::Session {
     frame_bytes.clear();
     if (!g_full_screen) {
       EnterFullScreen();
-      frame_bytes += kEnterFullScreen;
+      frame_bytes += enter_bytes;
     }
-    PresentFrame(screen, pending, size, traits, frame_bytes);
+    PresentFrame(screen, pending, size, profile.traits, frame_bytes);
     Write(frame_bytes);  // one write per frame, the mode switch included
     ++frames_written;
     frame_pending = false;
@@ -263,17 +358,14 @@ struct TerminalHost::Session {
     ::sigaction(SIGTSTP, &ours, nullptr);
     if (was_full_screen && !closed) {
       EnterFullScreen();
-      Write(kEnterFullScreen);
+      Write(enter_bytes);
     }
     Redraw();
   }
 
   void Resume() {
     // Whoever stopped the process may have changed the terminal's modes meanwhile.
-    if (g_full_screen && !closed) {
-      const termios raw = RawModes(g_saved_modes);
-      ::tcsetattr(g_terminal_in, TCSADRAIN, &raw);
-    }
+    if (g_full_screen && !closed) EnterRawModes(TCSADRAIN);
     Redraw();
   }
 
@@ -308,35 +400,64 @@ struct TerminalHost::Session {
     }
   }
 
+  // Decodes the input into events; the mouse's terminal rows become the page rows shown there.
+  void Decode(bool timed_out, std::vector<HostEvent>& out) {
+    const std::size_t first = out.size();
+    decoder.DecodeAvailable(input, timed_out, out);
+    for (std::size_t i = first; i < out.size(); ++i) {
+      if (out[i].type == HostEvent::Type::Mouse) {
+        out[i].mouse.row = PageRowAt(screen, out[i].mouse.row);
+      }
+    }
+  }
+
   void ReadInput(uint64_t now, std::vector<HostEvent>& out) {
-    uint8_t chunk[kReadChunk];
-    const ssize_t count = ::read(g_terminal_in, chunk, sizeof chunk);
-    if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) {
+    if (!TakeInput(now)) {
       out.push_back(SignalEvent(SIGHUP));  // the terminal went away
       return;
     }
-    if (count < 0) return;
-    input.insert(input.end(), chunk, chunk + count);
-    last_input_micros = now;
-    decoder.DecodeAvailable(input, false, out);
+    Decode(false, out);
+  }
+
+  static bool InputWaiting() {
+    pollfd terminal{g_terminal_in, POLLIN, 0};
+    return ::poll(&terminal, 1, 0) > 0 && (terminal.revents & POLLIN);
   }
 
   void ResolveLoneEscape(uint64_t now, std::vector<HostEvent>& out) {
-    if (!input.empty() && now - last_input_micros >= kEscapeTimeoutMicros) {
-      decoder.DecodeAvailable(input, true, out);
+    if (awaiting_answers && now - answers_asked_micros >= kLateAnswerMicros) {
+      StopAwaitingAnswers();
+    }
+    const bool held = awaiting_answers && replies.Holding();
+    if ((!input.empty() || held) && now - last_input_micros >= kEscapeTimeoutMicros) {
+      // The rest of the sequence may have come while the program was busy: read it before
+      // deciding that the ESC stood alone.
+      if (!closed && InputWaiting()) {
+        ReadInput(now, out);
+        return;
+      }
+      if (held) replies.Scan({}, true, input);
+      Decode(true, out);
     }
   }
 
   uint64_t NextTimeout(uint64_t now, uint64_t deadline) const {
     uint64_t until = deadline;
     if (frame_pending && !closed) until = std::min(until, last_frame_micros + kFrameMicros);
-    if (!input.empty()) until = std::min(until, last_input_micros + kEscapeTimeoutMicros);
+    if (!input.empty() || replies.Holding()) {
+      until = std::min(until, last_input_micros + kEscapeTimeoutMicros);
+    }
+    if (awaiting_answers) until = std::min(until, answers_asked_micros + kLateAnswerMicros);
     return until > now ? until - now : 0;
   }
 
   void Wait(uint64_t deadline, std::vector<HostEvent>& out) {
     const std::size_t events_before = out.size();
     bool woken = false;
+    if (typed_ahead) {
+      typed_ahead = false;
+      Decode(false, out);
+    }
     for (;;) {
       const uint64_t now = clock.NowMicros();
       ShowFrameIfDue(now);
@@ -356,6 +477,26 @@ struct TerminalHost::Session {
     }
   }
 
+  // What stays on the normal screen: the frame's rows down to the cursor's, as plain lines.
+  std::string FinalLines(const TextFrame& frame) const {
+    constexpr int kColumns = 80;
+    const TerminalSize now = QuerySize(g_terminal_out);
+    const int end_row = frame.cursor_row + (frame.cursor_column > 0 ? 1 : 0);
+    const int width = std::min(kColumns, now.columns);
+    std::string text;
+    for (const int row : ChooseFinalRows(frame, end_row, now.rows - 1)) {
+      std::string line;
+      for (int column = 0; column < width; ++column) {
+        const uint8_t character = frame.cells[(row * kColumns + column) * 2];
+        line += profile.traits.glyphs == GlyphSet::Ascii ? Cp437AsciiGlyph(character)
+                                                         : Cp437Glyph(character);
+      }
+      line.resize(line.find_last_not_of(' ') + 1);  // npos + 1 is 0: a blank row is empty
+      text += line + "\n";
+    }
+    return text;
+  }
+
   void InstallHandlers() {
     struct sigaction forward {};
     forward.sa_handler = ForwardSignal;
@@ -364,10 +505,15 @@ struct TerminalHost::Session {
     for (std::size_t i = 0; i < kForwardedSignals.size(); ++i) {
       ::sigaction(kForwardedSignals[i], &forward, &old_forwarded[i]);
     }
+    // For the thread that opens the host, the program's: an alternate stack is per thread.
+    stack_t signal_stack{};
+    signal_stack.ss_sp = g_signal_stack;
+    signal_stack.ss_size = sizeof g_signal_stack;
+    ::sigaltstack(&signal_stack, &old_signal_stack);
     struct sigaction fatal {};
     fatal.sa_handler = RestoreAndDie;
     sigemptyset(&fatal.sa_mask);
-    fatal.sa_flags = SA_RESETHAND | SA_NODEFER;
+    fatal.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
     for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
       ::sigaction(kFatalSignals[i], &fatal, &old_fatal[i]);
     }
@@ -380,20 +526,22 @@ struct TerminalHost::Session {
     for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
       ::sigaction(kFatalSignals[i], &old_fatal[i], nullptr);
     }
+    ::sigaltstack(&old_signal_stack, nullptr);
   }
 };
 
-std::unique_ptr<TerminalHost> TerminalHost::Open(Clock& clock, std::string& error) {
+std::unique_ptr<TerminalHost> TerminalHost::Open(Clock& clock, std::string& error,
+                                                 const TerminalOptions& options) {
   if (g_wake_read >= 0) {
     error = "the terminal is already in use";
     return nullptr;
   }
-  if (!::isatty(STDIN_FILENO)) {
-    error = "standard input is not a terminal (Quendrel is a full-screen program)";
-    return nullptr;
-  }
-  if (!::isatty(STDOUT_FILENO)) {
-    error = "standard output is not a terminal (Quendrel is a full-screen program)";
+  if (!StartedFromTerminal(error)) return nullptr;
+  auto session = std::make_unique<Session>(clock, options);
+  session->facts = FactsFromEnvironment();
+  const TerminalProfile unasked = ProfileFor(session->facts, options.palette);
+  if (!unasked.refusal.empty()) {
+    error = unasked.refusal;
     return nullptr;
   }
   if (::tcgetattr(STDIN_FILENO, &g_saved_modes) != 0) {
@@ -403,10 +551,10 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(Clock& clock, std::string& erro
   if (!MakeWakePipe(error)) return nullptr;
   g_terminal_in = STDIN_FILENO;
   g_terminal_out = STDOUT_FILENO;
-  auto session = std::make_unique<Session>(clock);
   session->size = QuerySize(g_terminal_out);
-  session->traits = TraitsFromEnvironment();
+  session->ApplyProfile(unasked);
   session->InstallHandlers();
+  if (WorthQuerying(session->facts)) session->AskTerminal();
   SilenceStandardError();
   return std::unique_ptr<TerminalHost>(new TerminalHost(std::move(session)));
 }
@@ -453,28 +601,26 @@ void TerminalHost::SetTitle(std::string_view title) {
 void TerminalHost::Restore() {
   session_->closed = true;
   session_->frame_pending = false;
-  if (g_full_screen) session_->bytes_written += sizeof kLeaveFullScreen - 1;
+  if (g_full_screen) session_->bytes_written += g_leave[g_leave_current.load()].length;
   LeaveFullScreen();
   RestoreTitle();
   RestoreStandardError();
 }
 
 void TerminalHost::PrintFinalScreen(const TextFrame& frame) {
-  constexpr int kColumns = 80;
-  constexpr int kRows = 25;
-  std::array<std::string, kRows> lines;
-  int last_line = -1;
-  for (int row = 0; row < kRows; ++row) {
-    for (int column = 0; column < kColumns; ++column) {
-      lines[row] += Cp437Glyph(frame.cells[(row * kColumns + column) * 2]);
-    }
-    const std::size_t end = lines[row].find_last_not_of(' ');
-    lines[row].resize(end == std::string::npos ? 0 : end + 1);
-    if (!lines[row].empty()) last_line = row;
+  session_->Write(session_->FinalLines(frame));
+}
+
+bool StartedFromTerminal(std::string& why_not) {
+  if (!::isatty(STDIN_FILENO)) {
+    why_not = "standard input is not a terminal (Quendrel is a full-screen program)";
+    return false;
   }
-  std::string text;
-  for (int row = 0; row <= last_line; ++row) text += lines[row] + "\n";
-  session_->Write(text);
+  if (!::isatty(STDOUT_FILENO)) {
+    why_not = "standard output is not a terminal (Quendrel is a full-screen program)";
+    return false;
+  }
+  return true;
 }
 
 uint64_t TerminalHost::BytesWritten() const { return session_->bytes_written; }

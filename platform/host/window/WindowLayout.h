@@ -1,0 +1,39 @@
+// Where the 720 x 400 picture of the page goes in the window, and which cell of the page a
+// pointer position over it points at.
+//
+// The picture is shown at the largest whole multiple of its size that fits, centred, with black
+// bars around it. With 4:3 aspect the picture is first stretched to the 4:3 shape a VGA
+// monitor gave it, 720 x 540 (each dot 1.35 times as tall as wide), and then shown at the largest
+// whole multiple of that; the width stays a whole multiple of 720, so the dot columns stay
+// even. A window smaller than one times the picture gets the picture shrunk to fit, in the same
+// shape, so that no part of the page is ever cut off.
+#pragma once
+
+enum class Aspect {
+  SquareDots,  // the VGA's 720 x 400 dots as they are: a picture of 9:5
+  FourThree,   // the picture as a 4:3 monitor showed it
+};
+
+// Where the picture lands, in the window's pixels.
+struct Viewport {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const Viewport&) const = default;
+};
+
+Viewport FitPicture(int window_width, int window_height, Aspect aspect);
+
+// A pointer position on the page: in the mouse driver's units, and the cell they fall in.
+struct PagePoint {
+  int column = 0;   // 0-79
+  int row = 0;      // 0-24
+  int x_units = 0;  // 0-639: 8 a cell, as the driver counts in text modes
+  int y_units = 0;  // 0-199
+  bool operator==(const PagePoint&) const = default;
+};
+
+// The page point under the window position (`x`, `y`). A position on the bars around the
+// picture counts as the nearest edge of the page, as a pointer stops at the screen's edge.
+PagePoint PagePointAt(const Viewport& viewport, int x, int y);

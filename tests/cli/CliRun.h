@@ -1,0 +1,32 @@
+// The built quendrel run as a shell runs it with its output in a pipe: no terminal anywhere,
+// standard input from /dev/null, both outputs captured.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct CliResult {
+  bool exited = false;
+  int exit_code = -1;
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+// Runs `binary` with `arguments` in `directory` (the test's own when empty); a run that takes
+// longer than a minute is killed.
+CliResult RunCli(const std::vector<std::string>& arguments, const std::string& directory = "",
+                 const std::string& binary = QUENDREL_BINARY);
+
+// The lines of `text`, without their line ends.
+std::vector<std::string> Lines(const std::string& text);
+
+// A directory of its own under the system's temporary one, removed with what it holds.
+struct ScratchDir {
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  std::filesystem::path path;
+};

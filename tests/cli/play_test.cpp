@@ -1,0 +1,235 @@
+// quendrel FILE.VOC... without a terminal: the sound it makes (written with --audio wav:)
+// against what the full-screen program makes of the same files, and the exit codes and
+// reasons.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+
+#include "audio/VocWriter.h"
+#include "cli/CliRun.h"
+#include "platform/sound/VocPlayer.h"
+#include "terminal/PtyTerminal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kIntroPatience{20000};
+
+Bytes ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Write(const fs::path& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+struct Wav {
+  uint32_t rate_hz = 0;
+  uint16_t channels = 0;
+  std::vector<int16_t> samples;
+};
+
+Wav ReadWav(const fs::path& path) {
+  const Bytes bytes = ReadBytes(path);
+  Wav wav;
+  if (bytes.size() < 44) return wav;
+  wav.channels = static_cast<uint16_t>(bytes[22] | bytes[23] << 8);
+  wav.rate_hz =
+      bytes[24] | bytes[25] << 8 | bytes[26] << 16 | static_cast<uint32_t>(bytes[27]) << 24;
+  for (std::size_t i = 44; i + 1 < bytes.size(); i += 2) {
+    wav.samples.push_back(static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8));
+  }
+  return wav;
+}
+
+// Good sound, a block of a kind the card skips, then a sound block whose pack byte is no codec:
+// output ends there, in the full-screen program as on the command line.
+Bytes DamagedFile() {
+  Bytes tone;
+  for (int i = 0; i < 6000; ++i) tone.push_back(static_cast<uint8_t>(128 + (i % 40) * 3 - 60));
+  return VocFile({SoundBlock(131, 0, tone), Block(0x33, Bytes(10, 1)),
+                  SoundBlock(131, 0x47, Bytes(3000, 90)), SoundBlock(131, 0, tone), EndBlock()},
+                 0x010A);
+}
+
+// Where the first repeat of `file` starts and how long a pass of it is, in frames, and how
+// many passes it makes: the full-screen program asks for the break as it starts a play, so it
+// plays one pass where the command line plays them all.
+struct RepeatShape {
+  std::size_t before = 0;
+  std::size_t pass = 0;
+  std::size_t passes = 0;
+};
+
+RepeatShape ShapeOfRepeat(const Bytes& file) {
+  VocPlayer player;
+  StartVocPlayer(player, std::span(file).subspan(26));
+  RepeatShape shape;
+  int16_t frame[2];
+  while (!player.ended) {
+    const std::size_t frames = DecodeVoc(player, frame).frames;
+    if (!player.repeat_active) {
+      shape.before += frames;
+    } else if (player.repeat_pass == 1) {
+      shape.pass += frames;
+      shape.passes = player.repeat_passes_left + 1u;
+    }
+  }
+  return shape;
+}
+
+// Plays each of `names` on drive `drive` in the full-screen program, in listing order, with
+// the plays written as WAV files beside them.
+void PlayInFullScreen(const fs::path& drive, const std::vector<std::string>& names) {
+  PtyOptions options;
+  options.working_directory = drive.string();
+  auto pty = PtyTerminal::Start(
+      QUENDREL_BINARY, {"--audio", "wav:" + (drive / "fs.wav").string(), "--drive", drive.string()},
+      options);
+  ASSERT_TRUE(pty);
+  ASSERT_TRUE(pty->WaitForText(25, "Select-TAB  Play-ENTER", kIntroPatience));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    pty->PressKey(VTERM_KEY_TAB);
+    ASSERT_TRUE(pty->WaitFor([](const VtermScreen& s) {
+      return s.RowText(5).find("C:\\*.voc") != std::string::npos;
+    })) << "the picker";
+    for (std::size_t down = 0; down < i; ++down) pty->PressKey(VTERM_KEY_DOWN);
+    pty->PressKey(VTERM_KEY_ENTER);
+    ASSERT_TRUE(pty->WaitFor([&](const VtermScreen& s) {
+      return s.RowText(1).starts_with("C:\\" + names[i] + " ");
+    })) << names[i]
+        << " picked: " << pty->Screen().RowText(1);
+    pty->PressKey(VTERM_KEY_ENTER);
+    ASSERT_TRUE(pty->WaitFor(
+        [](const VtermScreen& s) { return s.RowText(1).substr(68, 11) == "Playing    "; }));
+    ASSERT_TRUE(pty->WaitFor(
+        [](const VtermScreen& s) { return s.RowText(1).substr(68, 11) == "Not Playing"; }));
+  }
+  pty->Type("\x03");
+  ASSERT_TRUE(pty->WaitForEnd());
+}
+
+TEST(CommandLinePlay, WritesWhatTheFullScreenProgramPlaysSampleForSample) {
+  ScratchDir drive;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(QUENDREL_SOURCE_DIR "/samples")) {
+    if (entry.path().extension() == ".VOC") {
+      fs::copy_file(entry.path(), drive.path / entry.path().filename());
+      names.push_back(entry.path().filename().string());
+    }
+  }
+  Write(drive.path / "DAMAGED.VOC", DamagedFile());
+  names.push_back("DAMAGED.VOC");
+  std::sort(names.begin(), names.end());  // as the picker lists them
+  ASSERT_GE(names.size(), 6u);
+
+  PlayInFullScreen(drive.path, names);
+  std::vector<std::string> arguments = {"--audio", "wav:" + (drive.path / "cli.wav").string()};
+  arguments.insert(arguments.end(), names.begin(), names.end());
+  const CliResult cli = RunCli(arguments, drive.path);
+  EXPECT_EQ(cli.exit_code, 1) << "the damaged file did not all play";
+  EXPECT_EQ(cli.err,
+            "quendrel: DAMAGED.VOC: damaged: block 3 at byte 6046: pack 71 is no codec; output "
+            "ends there\n");
+  EXPECT_EQ(cli.out, "") << "no progress line without a terminal";
+
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    // The intro's two sounds were the full-screen program's first plays.
+    const Wav full_screen = ReadWav(drive.path / ("fs-" + std::to_string(i + 3) + ".wav"));
+    const Wav command_line =
+        ReadWav(drive.path / (i == 0 ? "cli.wav" : "cli-" + std::to_string(i + 1) + ".wav"));
+    ASSERT_FALSE(full_screen.samples.empty()) << names[i];
+    EXPECT_EQ(command_line.rate_hz, full_screen.rate_hz) << names[i];
+    EXPECT_EQ(command_line.channels, full_screen.channels) << names[i];
+    std::vector<int16_t> expected = full_screen.samples;
+    const RepeatShape repeat = ShapeOfRepeat(ReadBytes(drive.path / names[i]));
+    if (repeat.passes > 1) {
+      const std::size_t at = repeat.before * full_screen.channels;
+      const std::vector<int16_t> pass(expected.begin() + at,
+                                      expected.begin() + at + repeat.pass * full_screen.channels);
+      for (std::size_t more = 1; more < repeat.passes; ++more) {
+        expected.insert(expected.begin() + at, pass.begin(), pass.end());
+      }
+    }
+    ASSERT_EQ(command_line.samples.size(), expected.size()) << names[i];
+    const auto differ =
+        std::mismatch(expected.begin(), expected.end(), command_line.samples.begin());
+    EXPECT_TRUE(differ.first == expected.end())
+        << names[i] << ": sample " << (differ.first - expected.begin()) << " differs";
+  }
+  // The repeat's passes were all there: the sample with one did repeat.
+  EXPECT_GT(ShapeOfRepeat(ReadBytes(drive.path / "LOOPTONE.VOC")).passes, 1u);
+}
+
+TEST(CommandLinePlay, ReportsEachFileThatDidNotPlayAndNothingForTheOthers) {
+  ScratchDir dir;
+  const Bytes good = VocFile({SoundBlock(6, 0, Bytes(400, 128)), EndBlock()});  // 4,000 Hz, 0.1 s
+  Write(dir.path / "ONE.VOC", good);
+  Write(dir.path / "TWO.VOC", good);
+  Write(dir.path / "NOTES.TXT", Bytes(100, 'x'));
+  fs::create_directory(dir.path / "OUT");
+  const std::string unwritable = (dir.path / "none" / "x.wav").string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exit_code;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"good files", {"--audio", "null", "ONE.VOC", "TWO.VOC"}, 0, ""},
+      {"bad among good",
+       {"--audio", "null", "ONE.VOC", "NOTES.TXT", "MISSING.VOC", "TWO.VOC"},
+       1,
+       "quendrel: NOTES.TXT: not a voice file (it does not begin with \"Creative Voice File\")\n"
+       "quendrel: MISSING.VOC: no such file\n"},
+      {"a WAV file that cannot be made",
+       {"--audio", "wav:" + unwritable, "ONE.VOC"},
+       1,
+       "quendrel: no sound: cannot write " + unwritable + ": No such file or directory\n"},
+      {"a usage error",
+       {"--volume", "loud", "ONE.VOC"},
+       2,
+       "quendrel: --volume takes a whole number of percent from 0 to 100, not \"loud\"\n"
+       "Try quendrel --help for the options.\n"},
+      {"a directory among files",
+       {"ONE.VOC", "OUT"},
+       2,
+       "quendrel: OUT is a directory: give one directory, or voice files only\n"
+       "Try quendrel --help for the options.\n"},
+  };
+  for (const Case& c : cases) {
+    const CliResult run = RunCli(c.arguments, dir.path);
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
+    EXPECT_EQ(run.err, c.err) << c.name;
+    EXPECT_EQ(run.out, "") << c.name;
+  }
+}
+
+TEST(CommandLinePlay, ConvertsAnEndlessRepeatOnceAndAtOnce) {
+  ScratchDir dir;
+  constexpr std::size_t kLoopFrames = 80000;  // 20 s at 4,000 Hz: more than the program's buffer
+  Write(dir.path / "LOOP.VOC", VocFile({SoundBlock(6, 0, Bytes(400, 200)), RepeatBlock(0xFFFF),
+                                        SoundBlock(6, 0, Bytes(kLoopFrames, 100)), RepeatEndBlock(),
+                                        SoundBlock(6, 0, Bytes(400, 200)), EndBlock()}));
+  const auto start = std::chrono::steady_clock::now();
+  const CliResult run = RunCli({"--audio", "wav:out.wav", "LOOP.VOC"}, dir.path);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10))
+      << "converted as fast as it goes, not in the 20 s it lasts";
+  const Wav wav = ReadWav(dir.path / "out.wav");
+  EXPECT_EQ(wav.rate_hz, 4000u);
+  ASSERT_EQ(wav.samples.size(), kLoopFrames + 800) << "the endless pass written once";
+  EXPECT_EQ(wav.samples[399], (200 - 128) * 256);
+  EXPECT_EQ(wav.samples[400], (100 - 128) * 256);
+  EXPECT_EQ(wav.samples[kLoopFrames + 400], (200 - 128) * 256);
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+// The launcher's pure parts: the option table and the operands, the progress line's text, and
+// the time a play lasts as the interpreter finds it.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "audio/VocWriter.h"
+#include "platform/launcher/LauncherOptions.h"
+#include "platform/launcher/ProgressLine.h"
+#include "platform/launcher/VocTime.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+using Action = LauncherChoice::Action;
+
+const std::set<std::string> kDirectories = {"/music", "samples"};
+
+LauncherChoice Launch(const Args& args) {
+  return ResolveLaunch(ParseLauncherArgs(args),
+                       [](const std::string& path) { return kDirectories.contains(path); });
+}
+
+TEST(LauncherOptions, EachFormOfTheCommandLine) {
+  struct Case {
+    const char* name;
+    Args args;
+    LaunchMode mode;
+    std::string drive;  // "" when none
+    std::vector<std::string> files;
+  };
+  const std::vector<Case> cases = {
+      {"nothing: the full-screen program here", {}, LaunchMode::FullScreen, "", {}},
+      {"a directory is drive C:", {"samples"}, LaunchMode::FullScreen, "samples", {"samples"}},
+      {"--drive", {"--drive", "/music"}, LaunchMode::FullScreen, "/music", {}},
+      {"--drive=", {"--drive=/music"}, LaunchMode::FullScreen, "/music", {}},
+      {"files are played", {"A.VOC", "b.voc"}, LaunchMode::Play, "", {"A.VOC", "b.voc"}},
+      {"a missing path is a file", {"nowhere/X.VOC"}, LaunchMode::Play, "", {"nowhere/X.VOC"}},
+      {"--info lists files", {"--info", "A.VOC"}, LaunchMode::Info, "", {"A.VOC"}},
+      {"-- ends the options",
+       {"--", "-odd.voc", "--info"},
+       LaunchMode::Play,
+       "",
+       {"-odd.voc", "--info"}},
+      {"a lone - is a file", {"-"}, LaunchMode::Play, "", {"-"}},
+  };
+  for (const Case& c : cases) {
+    const LauncherChoice choice = Launch(c.args);
+    ASSERT_EQ(choice.action, Action::Launch) << c.name << ": " << choice.error;
+    EXPECT_EQ(choice.mode, c.mode) << c.name;
+    EXPECT_EQ(choice.drive.value_or(""), c.drive) << c.name;
+    EXPECT_EQ(choice.operands, c.files) << c.name;
+  }
+}
+
+TEST(LauncherOptions, EveryOptionSetsWhatItSays) {
+  const LauncherChoice full = Launch(
+      {"--no-append", "--adapter", "mono", "--audio=wav:/tmp/x.wav", "--volume", "40%", "/music"});
+  ASSERT_EQ(full.action, Action::Launch) << full.error;
+  EXPECT_FALSE(full.append);
+  EXPECT_EQ(full.adapter, Adapter::Mono);
+  EXPECT_EQ(full.audio, "wav:/tmp/x.wav");
+  EXPECT_EQ(full.volume_percent, 40);
+  const LauncherChoice play = Launch({"--audio-device", "USB Speaker", "--volume=0", "A.VOC"});
+  ASSERT_EQ(play.action, Action::Launch) << play.error;
+  EXPECT_EQ(play.audio_device, "USB Speaker");
+  EXPECT_EQ(play.volume_percent, 0);
+  EXPECT_EQ(play.mode, LaunchMode::Play);
+
+  EXPECT_EQ(Launch({"--help"}).action, Action::Help);
+  EXPECT_EQ(Launch({"-h", "A.VOC"}).action, Action::Help);
+  EXPECT_EQ(Launch({"--version"}).action, Action::Version);
+  EXPECT_EQ(Launch({"--list-audio-devices"}).action, Action::ListAudioDevices);
+  EXPECT_EQ(Launch({"--version", "--help"}).action, Action::Version) << "the first action counts";
+}
+
+TEST(LauncherOptions, EachErrorSaysWhatWasWrong) {
+  struct Case {
+    Args args;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"-x", "A.VOC"}, "unknown option -x"},
+      {{"--drive"}, "--drive needs a value: DIR"},
+      {{"--drive="}, "--drive needs a directory"},
+      {{"--audio", "alsa"}, "--audio takes sdl, null or wav:PATH"},
+      {{"--audio", "wav:"}, "--audio takes sdl, null or wav:PATH"},
+      {{"--adapter", "hercules"}, "--adapter takes vga, ega, cga or mono"},
+      {{"--volume", "101"}, "--volume takes a whole number of percent from 0 to 100, not \"101\""},
+      {{"--volume", "-5"}, "--volume takes a whole number of percent from 0 to 100, not \"-5\""},
+      {{"--volume", "1e2"}, "--volume takes a whole number of percent from 0 to 100, not \"1e2\""},
+      {{"--volume", ""}, "--volume takes a whole number of percent from 0 to 100, not \"\""},
+      {{"--audio-device="}, "--audio-device needs a device name (--list-audio-devices lists them)"},
+      {{"--info=yes", "A.VOC"}, "--info takes no value"},
+      {{"--no-append=1"}, "--no-append takes no value"},
+      {{"samples", "A.VOC"}, "samples is a directory: give one directory, or voice files only"},
+      {{"samples", "/music"}, "samples is a directory: give one directory, or voice files only"},
+      {{"--drive", "/music", "samples"}, "drive C: is given twice: --drive /music and samples"},
+      {{"--info"}, "--info needs the voice files to list"},
+      {{"--info", "samples"}, "--info lists voice files, and samples is a directory"},
+      {{"--adapter", "cga", "A.VOC"}, "--adapter does not apply when playing files"},
+      {{"--drive", "/music", "A.VOC"}, "--drive does not apply when playing files"},
+      {{"--no-append", "A.VOC"}, "--no-append does not apply when playing files"},
+      {{"--info", "--volume", "50", "A.VOC"}, "--volume does not apply to --info"},
+      {{"--info", "--audio", "null", "A.VOC"}, "--audio does not apply to --info"},
+      {{"--audio", "null", "--audio-device", "X"},
+       "--audio-device needs --audio sdl (a sound device)"},
+  };
+  for (const Case& c : cases) {
+    const LauncherChoice choice = Launch(c.args);
+    EXPECT_EQ(choice.action, Action::UsageError) << c.args[0];
+    EXPECT_EQ(choice.error, c.error) << c.args[0];
+  }
+}
+
+TEST(LauncherOptions, HelpListsEveryOptionWithinEightyColumns) {
+  const std::string help = LauncherUsage("/opt/quendrel/share/quendrel");
+  for (const LauncherOption& option : LauncherOptions()) {
+    EXPECT_NE(help.find("\n  " + std::string(option.name) + " "), std::string::npos) << option.name;
+  }
+  for (const char* topic : {"Ctrl-C", "mouse", "SDL_AUDIODRIVER", "/opt/quendrel/share/quendrel",
+                            "Space pauses", "Exit status"}) {
+    EXPECT_NE(help.find(topic), std::string::npos) << topic;
+  }
+  std::size_t start = 0;
+  for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+  }
+}
+
+VocPlayer PlayerAt(uint8_t block_type, VocPlayer::Run run, VocFormat format,
+                   VocCodec codec = VocCodec::Pcm8) {
+  VocPlayer player;
+  player.block_type = block_type;
+  player.run = run;
+  player.sound_format = player.silence_format = format;
+  player.codec = codec;
+  return player;
+}
+
+TEST(ProgressLine, ShowsFileTimeBlockAndPass) {
+  VocPlayer repeating = PlayerAt(1, VocPlayer::Run::Sound, {11111.1, 1});
+  repeating.repeat_active = true;
+  repeating.repeat_pass = 2;
+  repeating.repeat_passes_left = 4;
+  VocPlayer endless = repeating;
+  endless.repeat_endless = true;
+  struct Case {
+    const char* name;
+    PlayProgress progress;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"before the first block",
+       {"A.VOC", 1, 1, 0, {4.25, false}, VocPlayer{}, false},
+       "A.VOC  0:00.0 / 0:04.2"},
+      {"a sound block",
+       {"A.VOC",
+        1,
+        1,
+        1.26,
+        {4.25, false},
+        PlayerAt(9, VocPlayer::Run::Sound, {44100, 2}, VocCodec::Pcm16),
+        false},
+       "A.VOC  0:01.2 / 0:04.2  block 9: 44100 Hz 16-bit PCM stereo"},
+      {"silence, paused, second of three files",
+       {"B.VOC", 2, 3, 61.5, {3725, false}, PlayerAt(3, VocPlayer::Run::Silence, {8000, 1}), true},
+       "2/3 B.VOC  1:01.5 / 1:02:05.0  paused  block 3: silence 8000 Hz"},
+      {"a counted repeat",
+       {"L.VOC", 1, 1, 0.5, {9, false}, repeating, false},
+       "L.VOC  0:00.5 / 0:09.0  block 1: 11111 Hz 8-bit PCM  pass 2/6"},
+      {"an endless repeat",
+       {"L.VOC", 1, 1, 0.5, {0, true}, endless, false},
+       "L.VOC  0:00.5 / endless  block 1: 11111 Hz 8-bit PCM  pass 2 of endless"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ProgressText(c.progress, 80), c.line) << c.name;
+}
+
+TEST(ProgressLine, ShortensTheNameFromItsStartThenCutsTheEnd) {
+  PlayProgress progress{"/home/someone/recordings/" + std::string(30, 'x') + "/KL\xc3\x84NGE.VOC",
+                        1,
+                        1,
+                        0,
+                        {1, false},
+                        PlayerAt(1, VocPlayer::Run::Sound, {8000, 1}, VocCodec::Adpcm26),
+                        false};
+  EXPECT_EQ(
+      ProgressText(progress, 80),
+      "...xxxxxxxxxxxxxxxx/KL\xc3\x84NGE.VOC  0:00.0 / 0:01.0  block 1: 8000 Hz 2.6-bit ADPCM")
+      << "79 characters, the name's start left out";
+  const std::string narrow = ProgressText(progress, 30);
+  EXPECT_EQ(narrow, "...L\xc3\x84NGE.VOC  0:00.0 / 0:01.0") << "12 characters of name at least";
+}
+
+Bytes Tone(std::size_t samples) { return Bytes(samples, 200); }
+
+TEST(VocTime, CountsRepeatsSilenceAndRatesAndFindsEndlessRepeats) {
+  struct Case {
+    const char* name;
+    Bytes data;  // the blocks after the header
+    VocTime time;
+  };
+  const std::vector<Case> cases = {
+      {"one block", Concat({SoundBlock(156, 0, Tone(1000)), EndBlock()}), {0.1, false}},
+      {"a rate change and silence",
+       Concat({SoundBlock(156, 0, Tone(1000)), SilenceBlock(99, 206), SoundBlock(206, 0, Tone(200)),
+               EndBlock()}),
+       {0.1 + 0.005 + 0.01, false}},
+      {"a repeat of 3 passes",
+       Concat({RepeatBlock(2), SoundBlock(156, 0, Tone(500)), RepeatEndBlock(), EndBlock()}),
+       {0.15, false}},
+      {"an endless repeat",
+       Concat({RepeatBlock(0xFFFF), SoundBlock(156, 0, Tone(500)), RepeatEndBlock(), EndBlock()}),
+       {0, true}},
+      {"an endless repeat that never ends its pass plays once",
+       Concat({RepeatBlock(0xFFFF), SoundBlock(156, 0, Tone(500)), EndBlock()}),
+       {0.05, false}},
+      {"an endless repeat of nothing ends",
+       Concat({RepeatBlock(0xFFFF), MarkerBlock(1), RepeatEndBlock(), SoundBlock(156, 0, Tone(100)),
+               EndBlock()}),
+       {0.01, false}},
+  };
+  for (const Case& c : cases) {
+    const VocTime time = VocDataTime(c.data);
+    EXPECT_EQ(time.endless, c.time.endless) << c.name;
+    if (!c.time.endless) {
+      EXPECT_NEAR(time.seconds, c.time.seconds, 1e-9) << c.name;
+    }
+  }
+
+  // Once endless repeats play once, or after a break in the second pass, a total exists again.
+  const Bytes endless =
+      Concat({SoundBlock(156, 0, Tone(100)), RepeatBlock(0xFFFF), SoundBlock(156, 0, Tone(500)),
+              RepeatEndBlock(), SoundBlock(156, 0, Tone(200)), EndBlock()});
+  VocPlayer once;
+  StartVocPlayer(once, endless);
+  PlayEndlessVocRepeatsOnce(once);
+  EXPECT_NEAR(VocTimeLeft(once).seconds, 0.08, 1e-9);
+  VocPlayer broken;
+  StartVocPlayer(broken, endless);
+  std::vector<int16_t> scratch(300);
+  while (broken.repeat_pass < 2) DecodeVoc(broken, scratch);
+  BreakVocRepeat(broken);
+  const VocTime left = VocTimeLeft(broken);
+  EXPECT_FALSE(left.endless);
+  EXPECT_NEAR(left.seconds, (500.0 - 300 + 200) / 10000, 1e-9) << "the rest of pass 2, the tail";
+}
+
+}  // namespace

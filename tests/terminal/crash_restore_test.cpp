@@ -1,0 +1,116 @@
+// Input and crashes that once left the terminal raw: a burst of ESC bytes into the running
+// program, and a stack overflow under the terminal host.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "PtyTerminal.h"
+#include "platform/host/Clock.h"
+#include "platform/host/terminal/TerminalHost.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+void ExpectTerminalRestored(const PtyTerminal& pty) {
+  EXPECT_TRUE(SameModes(pty.ModesNow(), pty.InitialModes())) << "termios as before";
+  EXPECT_FALSE(pty.Screen().AlternateScreen()) << "normal screen buffer";
+  EXPECT_TRUE(pty.Screen().CursorVisible()) << "cursor visible";
+  EXPECT_FALSE(pty.Screen().AnyMouseReporting()) << "mouse reporting off";
+  EXPECT_FALSE(pty.Screen().PrivateMode(2004)) << "bracketed paste off";
+}
+
+// An empty drive C: for the program, gone with the test.
+struct TemporaryDrive {
+  TemporaryDrive() { std::filesystem::create_directories(path); }
+  ~TemporaryDrive() { std::filesystem::remove_all(path); }
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("quendrel-crash-restore-" + std::to_string(::getpid()));
+};
+
+// 35,000 ESC bytes in one burst once overflowed the decoder's stack. Ctrl-C after them is
+// the break, which needs no room in the keyboard buffer (that the burst fills): the program
+// must read the whole burst, see the break after it and end as a break ends it.
+TEST(CrashRestoreTest, QuendrelReadsPastABurstOfEscapes) {
+  // The intro plays two sounds, paced in real time with --audio null.
+  constexpr milliseconds kIntroPatience{20000};
+  const TemporaryDrive drive;
+  PtyOptions options;
+  options.working_directory = drive.path.string();
+  auto pty = PtyTerminal::Start(QUENDREL_BINARY,
+                                {"--audio", "null", "--drive", drive.path.string()}, options);
+  ASSERT_TRUE(pty);
+  ASSERT_TRUE(pty->WaitForText(25, "Select-TAB  Play-ENTER", kIntroPatience))
+      << pty->Screen().RowText(25);
+
+  pty->Type(std::string(35'000, '\x1b') + "\x03");
+  const std::optional<ChildEnd> end = pty->WaitForEnd(milliseconds(15000));
+  ASSERT_TRUE(end);
+  EXPECT_TRUE(end->exited) << "killed by signal " << end->signal;
+  EXPECT_EQ(end->exit_code, 255) << "the break";
+  ExpectTerminalRestored(*pty);
+  const std::string& transcript = pty->Transcript();
+  EXPECT_NE(transcript.find("^C", transcript.rfind("\x1b[?1049l")), std::string::npos)
+      << "the break's ^C after the restore";
+}
+
+// The probe's way down: every frame keeps an array the compiler cannot drop, and the end that
+// the recursion never reaches keeps the compiler from calling it endless.
+volatile int g_never = -1;
+
+int Descend(int depth) {
+  volatile char frame[4096];
+  frame[0] = static_cast<char>(depth);
+  if (depth == g_never) return 0;
+  return Descend(depth + 1) + frame[0];
+}
+
+// Opens the host, shows "probe ready" and, at the key 'o', overflows its stack.
+int OverflowProbe() {
+  // A bounded stack, whatever the test was started with: an unlimited one would grow into
+  // all of memory before it overflowed.
+  rlimit stack{};
+  ::getrlimit(RLIMIT_STACK, &stack);
+  stack.rlim_cur = 8 * 1024 * 1024;
+  ::setrlimit(RLIMIT_STACK, &stack);
+  RealClock clock;
+  std::string error;
+  std::unique_ptr<TerminalHost> host = TerminalHost::Open(clock, error);
+  if (!host) return 2;
+  TextFrame frame;
+  const std::string ready = "probe ready";
+  for (std::size_t i = 0; i < ready.size(); ++i) {
+    frame.cells[i * 2] = static_cast<uint8_t>(ready[i]);
+    frame.cells[i * 2 + 1] = 0x07;
+  }
+  host->Present(frame);
+  for (;;) {
+    std::vector<HostEvent> events;
+    host->WaitForEvents(clock.NowMicros() + 100'000, {}, events);
+    for (const HostEvent& event : events) {
+      if (event.type == HostEvent::Type::Key && event.key.character == 'o') return Descend(0);
+    }
+  }
+}
+
+// The fatal-signal handler runs on a stack of its own, so even an overflowed stack restores
+// the terminal before the program dies of the signal.
+TEST(CrashRestoreTest, StackOverflowRestoresTheTerminal) {
+  auto pty = PtyTerminal::Fork(OverflowProbe);
+  ASSERT_TRUE(pty);
+  ASSERT_TRUE(pty->WaitForText(1, "probe ready")) << pty->Transcript();
+  ASSERT_TRUE(pty->Screen().AlternateScreen());
+  ASSERT_TRUE(pty->Screen().AnyMouseReporting());
+  pty->Type("o");
+  const std::optional<ChildEnd> end = pty->WaitForEnd();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->signal, SIGSEGV);
+  ExpectTerminalRestored(*pty);
+}
+
+}  // namespace
