@@ -27,7 +27,7 @@ int PlayFile(const char* path) {
   const std::vector<uint8_t> file = ReadWhole(path);
   if (file.size() <= 26) return 2;
   std::string error;
-  const auto output = OpenSdlAudioOutput("", error);
+  const auto output = OpenSdlAudioOutput({}, error);
   if (!output) {
     std::fprintf(stderr, "no sound: %s\n", error.c_str());
     return 1;

@@ -88,7 +88,7 @@ int main() {
   }
   setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
   std::string error;
-  const auto output = OpenSdlAudioOutput("", error);
+  const auto output = OpenSdlAudioOutput({}, error);
   if (!output) {
     std::printf("audio_latency: failed (%s)\n", error.c_str());
     return 1;

@@ -29,11 +29,10 @@ void Report(LineTerminal& terminal, const std::string& file, const std::string& 
   std::fprintf(stderr, "quendrel: %s: %s\n", file.c_str(), reason.c_str());
 }
 
-// MERGE: the audio layer opens config.audio_device and applies config.volume_percent; until it
-// does, both are carried here unused and the output is the one --audio names.
 std::unique_ptr<AudioOutput> OpenPlayerOutput(const MachineConfig& config, Clock& clock,
                                               std::string& error) {
-  return OpenAudioOutput(config.audio, config.audio_device, clock, error);
+  return OpenAudioOutput({config.audio, config.audio_device, config.volume_percent}, clock,
+                         error);
 }
 
 enum class PlayEnd { Heard, Skipped, Signalled };

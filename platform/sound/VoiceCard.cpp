@@ -30,7 +30,6 @@ struct VoiceFeed final : AudioSource {
   VocStream stream;
   StatusWord* status_word = nullptr;
   HostPort* host = nullptr;
-  int gain_percent = 100;  // the player's own volume, for every output
   std::atomic<bool> speaker_on{false};
   std::atomic<bool> break_requested{false};
   std::atomic<bool> play_over{false};  // the machine's thread has not looked since it ended
@@ -38,12 +37,8 @@ struct VoiceFeed final : AudioSource {
   std::size_t PullFrames(std::span<int16_t> samples) override {
     if (break_requested.exchange(false)) BreakVocStream(stream);
     const std::size_t frames = RenderVocStream(stream, samples, &WriteMarker, this);
-    const auto heard = samples.first(frames * stream.resampler.out_channels);
     if (!speaker_on.load(std::memory_order_relaxed)) {
-      std::fill(heard.begin(), heard.end(), int16_t{0});
-    } else if (gain_percent < 100) {
-      // Scaled towards 0, so that no sample grows past the full scale it had.
-      for (int16_t& sample : heard) sample = static_cast<int16_t>(sample * gain_percent / 100);
+      std::fill_n(samples.begin(), frames * stream.resampler.out_channels, int16_t{0});
     }
     return frames;
   }
@@ -111,13 +106,13 @@ uint16_t Initialise(uint16_t driver_segment) {
   if (card.ready) return 0;
   if (!HoldsDriverImage(driver_segment)) return 1;
   std::string error;
-  card.output = OpenAudioOutput(Config().audio, Config().audio_device, MachineClock(), error);
+  const AudioChoice choice{Config().audio, Config().audio_device, Config().volume_percent};
+  card.output = OpenAudioOutput(choice, MachineClock(), error);
   if (!card.output) {
     TellTrouble("no sound: " + error);
     return 1;
   }
   card.feed.host = &Host();
-  card.feed.gain_percent = std::min<int>(Config().volume_percent, 100);
   card.ready = true;
   return 0;
 }

@@ -27,20 +27,20 @@ bool CanWriteWavAt(const std::string& path, std::string& error) {
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> OpenAudioOutput(std::string_view choice,
-                                             const std::string& device_name, Clock& clock,
+std::unique_ptr<AudioOutput> OpenAudioOutput(const AudioChoice& choice, Clock& clock,
                                              std::string& error) {
-  if (choice == "sdl") return OpenSdlAudioOutput(device_name, error);
-  if (choice == "null") return OpenPacedAudioOutput(clock, "");
-  if (choice.starts_with("wav:")) {
-    const std::string path(choice.substr(4));
+  const std::string_view output = choice.output;
+  if (output == "sdl") return OpenSdlAudioOutput(choice, error);
+  if (output == "null") return OpenPacedAudioOutput(clock, "", choice.volume_percent);
+  if (output.starts_with("wav:")) {
+    const std::string path(output.substr(4));
     if (path.empty()) {
       error = "wav: needs a file name";
       return nullptr;
     }
     if (!CanWriteWavAt(path, error)) return nullptr;
-    return OpenPacedAudioOutput(clock, path);
+    return OpenPacedAudioOutput(clock, path, choice.volume_percent);
   }
-  error = "unknown audio output \"" + std::string(choice) + "\"";
+  error = "unknown audio output \"" + choice.output + "\"";
   return nullptr;
 }

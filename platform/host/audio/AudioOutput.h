@@ -53,16 +53,22 @@ class AudioOutput {
 // say 4.29 GHz) is resampled down to it, as the device output resamples every play to its own.
 inline constexpr double kMaxOutputRateHz = 192000;
 
-// `choice` is "sdl", "null" or "wav:PATH"; `device_name` is the SDL output device to use
-// (empty: the system's default). On failure returns null with `error` saying why, for the
-// device every audio system tried and the ways out.
-std::unique_ptr<AudioOutput> OpenAudioOutput(std::string_view choice,
-                                             const std::string& device_name, Clock& clock,
+// Where the sound goes and how loud, as the command line chose it.
+struct AudioChoice {
+  std::string output = "sdl";  // "sdl", "null" or "wav:PATH"
+  std::string device_name;     // the SDL output device; empty: the system's default
+  int volume_percent = 100;    // the player's own gain, 0-100, for every output
+};
+
+// On failure returns null with `error` saying why, for the device every audio system tried and
+// the ways out.
+std::unique_ptr<AudioOutput> OpenAudioOutput(const AudioChoice& choice, Clock& clock,
                                              std::string& error);
 
 // The device output alone, for tests and benchmarks that measure it.
-std::unique_ptr<AudioOutput> OpenSdlAudioOutput(const std::string& device_name, std::string& error);
-std::unique_ptr<AudioOutput> OpenPacedAudioOutput(Clock& clock, std::string wav_path);
+std::unique_ptr<AudioOutput> OpenSdlAudioOutput(const AudioChoice& choice, std::string& error);
+std::unique_ptr<AudioOutput> OpenPacedAudioOutput(Clock& clock, std::string wav_path,
+                                                  int volume_percent);
 
 // SDL's output devices by name, as `device_name` takes them, on the audio system a play would
 // use; empty with `error` saying why when there is none. Not while a machine's device output

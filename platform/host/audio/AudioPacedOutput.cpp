@@ -16,6 +16,7 @@
 
 #include "platform/host/audio/AudioOutput.h"
 #include "platform/host/audio/AudioThreads.h"
+#include "platform/host/audio/AudioVolume.h"
 #include "platform/host/audio/AudioWavFile.h"
 
 namespace {
@@ -37,6 +38,7 @@ struct PacedPlay {
   uint64_t end_micros = 0;  // when the last frame pulled has been heard
   bool quit = false;
 
+  int volume_percent = 100;
   std::string wav_path;  // empty: nothing is written
   int plays = 0;
   WavFile wav;
@@ -53,6 +55,7 @@ struct PacedPlay {
       const std::size_t wanted = std::min<uint64_t>(due_frames - frames_pulled, kScratchFrames);
       const std::span<int16_t> samples(scratch.data(), wanted * format.channels);
       const std::size_t got = source->PullFrames(samples);
+      ApplyVolume(samples.first(got * format.channels), volume_percent);
       wav.Append(samples.first(got * format.channels));
       frames_pulled += got;
       if (got < wanted) {
@@ -92,9 +95,10 @@ struct PacedPlay {
 
 class PacedAudioOutput final : public AudioOutput {
  public:
-  PacedAudioOutput(Clock& clock, std::string wav_path)
+  PacedAudioOutput(Clock& clock, std::string wav_path, int volume_percent)
       : clock_(clock), play_(std::make_shared<PacedPlay>()) {
     play_->wav_path = std::move(wav_path);
+    play_->volume_percent = volume_percent;
     if (clock.IsVirtual()) {
       std::weak_ptr<PacedPlay> weak = play_;
       static_cast<VirtualClock&>(clock).AddListener([weak](uint64_t, uint64_t to_micros) {
@@ -186,6 +190,7 @@ class PacedAudioOutput final : public AudioOutput {
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> OpenPacedAudioOutput(Clock& clock, std::string wav_path) {
-  return std::make_unique<PacedAudioOutput>(clock, std::move(wav_path));
+std::unique_ptr<AudioOutput> OpenPacedAudioOutput(Clock& clock, std::string wav_path,
+                                                  int volume_percent) {
+  return std::make_unique<PacedAudioOutput>(clock, std::move(wav_path), volume_percent);
 }

@@ -24,6 +24,7 @@
 #include "platform/host/audio/AudioOutput.h"
 #include "platform/host/audio/AudioSdlSystems.h"
 #include "platform/host/audio/AudioThreads.h"
+#include "platform/host/audio/AudioVolume.h"
 
 namespace {
 
@@ -52,11 +53,13 @@ constexpr milliseconds kEndPatience{1000};  // for the device thread when the ou
 // under `mutex`. The device thread owns a reference of its own, so that one still stuck in SDL
 // when the output goes away finds this record where it was.
 struct SdlDevice {
-  explicit SdlDevice(std::string name) : device_name(std::move(name)) {}
+  explicit SdlDevice(const AudioChoice& choice)
+      : device_name(choice.device_name), volume_percent(choice.volume_percent) {}
 
   std::mutex mutex;
   std::condition_variable changed;
   const std::string device_name;  // empty: the system's default
+  const int volume_percent;
 
   enum class Start { Pending, Done, Failed } start = Start::Pending;
   std::string start_error;
@@ -125,6 +128,7 @@ void FillFrames(SdlDevice& d, int16_t* samples, std::size_t sample_count) {
   std::size_t got = 0;
   if (d.source != nullptr && !d.source_ended) {
     got = d.source->PullFrames({samples, frames * d.format.channels});
+    ApplyVolume({samples, got * d.format.channels}, d.volume_percent);
     if (got < frames) {
       d.source_ended = true;
       d.heard_at = now + d.latency + FramesToDuration(d, got);
@@ -273,8 +277,8 @@ void RunDevice(std::shared_ptr<SdlDevice> shared) {
 
 class SdlAudioOutput final : public AudioOutput {
  public:
-  explicit SdlAudioOutput(std::string device_name)
-      : shared_(std::make_shared<SdlDevice>(std::move(device_name))) {}
+  explicit SdlAudioOutput(const AudioChoice& choice)
+      : shared_(std::make_shared<SdlDevice>(choice)) {}
 
   bool Open(std::string& error) {
     {
@@ -361,9 +365,8 @@ class SdlAudioOutput final : public AudioOutput {
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> OpenSdlAudioOutput(const std::string& device_name,
-                                                std::string& error) {
-  auto output = std::make_unique<SdlAudioOutput>(device_name);
+std::unique_ptr<AudioOutput> OpenSdlAudioOutput(const AudioChoice& choice, std::string& error) {
+  auto output = std::make_unique<SdlAudioOutput>(choice);
   if (!output->Open(error)) return nullptr;
   return output;
 }
