@@ -35,7 +35,8 @@ std::string Join(const std::vector<std::string>& items, std::string_view between
   return text;
 }
 
-// SDL_AUDIODRIVER, where the user set it, would also override the system asked for here.
+// The hint goes in at override priority: SDL_AUDIODRIVER in the environment wins over a hint of
+// normal priority, and the systems tried are then SDL_AUDIODRIVER's list one by one anyway.
 bool StartSystem(const std::string& system, std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the terminal host owns SIGINT and SIGTERM
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Quendrel");
