@@ -588,7 +588,8 @@ void TerminalHost::Wake() {
 }
 
 void TerminalHost::SetTitle(std::string_view title) {
-  if (session_->closed) return;
+  // The Linux console has no title: it would print the words of the sequence on the screen.
+  if (session_->closed || session_->facts.term.starts_with("linux")) return;
   std::string bytes = g_title_saved.exchange(true) ? "" : "\x1b[22;2t";
   bytes += "\x1b]2;";
   for (const char c : title) {
