@@ -25,6 +25,7 @@
 
 #include "platform/dos/Dos.h"
 #include "platform/dos/DosNames.h"
+#include "platform/runtime/Program.h"
 #include "platform/testing/TestMachine.h"
 #include "voice/VoiceFile.h"
 
@@ -271,15 +272,23 @@ void CheckRename(const std::string& from, const std::string& to) {
   Require(ReadDos(to) == moved);
 }
 
+// The program's save; a failure ends the program with the run-time error report.
+bool SaveDos(const std::string& dos_path, const std::string& content) {
+  std::copy(content.begin(), content.end(), VoiceBuffer.begin());
+  RecordedLength = static_cast<int32_t>(content.size());
+  try {
+    WriteVoiceFile(dos_path);
+    return true;
+  } catch (const ProgramEnd&) {
+    return false;
+  }
+}
+
 void CheckSave(const std::string& dos_path, const std::string& content) {
   const Snapshot before = Take();
-  const TestRun run = DriveMachine().Run([&] {
-    std::copy(content.begin(), content.end(), VoiceBuffer.begin());
-    RecordedLength = static_cast<int32_t>(content.size());
-    WriteVoiceFile(dos_path);
-  });
+  const bool saved = SaveDos(dos_path, content);
   const Change change = Compare(before, Take());
-  if (run.exit_code != 0) {
+  if (!saved) {
     Require(change.gone.empty() && change.written.empty());
     return;
   }
@@ -363,7 +372,7 @@ std::string DosPathFrom(FuzzedDataProvider& script) {
 void RunScript(FuzzedDataProvider& script) {
   DriveMachine();
   ResetDrive();
-  DriveMachine().Run([] { InitVoiceFile(); });
+  InitVoiceFile();
   for (int step = 0; step < 8 && script.remaining_bytes() > 0; ++step) {
     switch (script.ConsumeIntegralInRange(0, 7)) {
       case 0:
@@ -399,8 +408,8 @@ void RunScript(FuzzedDataProvider& script) {
         ReadDos(DosPathFrom(script));
         break;
     }
-    CheckOutsideUntouched();
   }
+  CheckOutsideUntouched();
 }
 
 }  // namespace

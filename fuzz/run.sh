@@ -4,6 +4,7 @@
 #   run.sh --runs COUNT  each target until COUNT units have run, shared among parallel workers
 #                        (QUENDREL_FUZZ_WORKERS, default half the cores, at most 8); `make fuzz`
 #                        runs 10 million
+# QUENDREL_FUZZ_TARGETS="a_fuzz b_fuzz" runs only those.
 # Findings (crashes, hangs, leaks) are left as files in the build directory and make the script
 # fail; so does a target that ran fewer units than asked for.
 set -euo pipefail
@@ -30,6 +31,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="$sanitizers -fno-omit-frame-pointer" >/dev/null
 targets=()
 for source in "$root"/fuzz/*_fuzz.cpp; do targets+=("$(basename "$source" .cpp)"); done
+if [[ -n ${QUENDREL_FUZZ_TARGETS:-} ]]; then read -ra targets <<<"$QUENDREL_FUZZ_TARGETS"; fi
 cmake --build "$build" --target "${targets[@]}"
 
 # Runs one libFuzzer process; its log goes to $log.

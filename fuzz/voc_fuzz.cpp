@@ -351,7 +351,9 @@ void CheckCard(std::span<const uint8_t> data, const ModelPlay& model) {
   const std::optional<VocFormat> format = FirstVocFormat(data);
   const double rate_hz = format ? format->rate_hz : 22050;
   const OutputLength expected = LengthAt(model, rate_hz);
-  if (expected.frames / rate_hz > kMaxCardSeconds) return;
+  // The paced output renders every frame at that rate, however high the data says it is
+  // (tests/audio/UnboundedPlayRateTest.cpp): a short play at a huge rate is a long unit.
+  if (expected.frames / rate_hz > kMaxCardSeconds || expected.frames > kMaxStreamFrames) return;
   TestMachine& machine = CardMachine();
   uint64_t elapsed_micros = 0;
   const TestRun run = machine.Run([&] {
