@@ -150,9 +150,10 @@ HostError RewriteInPlace(int source, off_t size, const std::string& target,
   struct stat info {};
   if (fstat(out.get(), &info) != 0) return FromErrno(errno);
   if (info.st_dev != old.st_dev || info.st_ino != old.st_ino) return HostError::Denied;
-  if (size > info.st_size) {
-    const int error = posix_fallocate(out.get(), 0, size);
-    if (error != 0 && error != EOPNOTSUPP && error != EINVAL) return FromErrno(error);
+  // Reserved without growing the file, so that a refusal leaves it exactly as it was.
+  if (size > info.st_size && fallocate(out.get(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
+      errno != EOPNOTSUPP) {
+    return FromErrno(errno);
   }
   if (HostError error = CopyBytes(source, out.get(), size); error != HostError::None) {
     return error;
