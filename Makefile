@@ -59,7 +59,7 @@ bench:
 
 fuzz:
 	@tools/install-deps.sh test
-	fuzz/run.sh 600
+	fuzz/run.sh --runs 10000000
 
 clean:
 	rm -rf build

@@ -18,6 +18,7 @@ namespace {
 constexpr uint8_t kSearchAttrMask = 0x37;  // the volume-label bit and bits 6-7 never searched
 constexpr uint8_t kFilePassMask = 0x2F;    // the file pass never asks for directories
 constexpr uint8_t kPatternMaxLength = 12;
+constexpr std::size_t kPathMaxLength = CountedString<80>::MaxLength();
 
 uint16_t ScreenCells() { return static_cast<uint16_t>(ScreenRows * 80); }
 std::size_t ScreenBytes() { return static_cast<std::size_t>(ScreenCells()) * 2; }
@@ -43,11 +44,28 @@ KeyCode ReadUpperKeyCode() {
   return code >= 'a' && code <= 'z' ? static_cast<KeyCode>(UpCase(static_cast<char>(code))) : code;
 }
 
+// Dir and the chosen path hold at most 80 characters. An entry whose path would not fit, cut,
+// would name something else (the start of its own name in the directory above): it is neither
+// opened nor chosen, so the listing stays, with its ".." to go back.
+bool PathFits(const PickerState& state, std::string_view name, bool directory) {
+  if (name == "..") return true;
+  return state.Dir.Length() + name.size() + (directory ? 1 : 0) <= kPathMaxLength;
+}
+
+// The current directory as the start of the listing; one too deep to fit with its closing
+// backslash gives way to the deepest directory above it that fits.
+CountedString<80> FittingStartDir(const std::string& dir) {
+  if (dir.size() < kPathMaxLength) return dir;
+  const std::size_t cut = dir.rfind('\\', kPathMaxLength - 1);
+  return dir.substr(0, cut == std::string::npos ? 0 : cut + 1);
+}
+
 // Enter on an entry: a directory is opened (or chosen, with PickSelectDirs), a file chosen.
 // Returns true when the call is over.
 bool OpenOrChoose(PickerState& state) {
   const DirEntry& entry = *EntryAt(state, state.Current);
   const CountedString<12> name = EntryName(state, state.Current);
+  if (!PathFits(state, name, IsDirectory(entry.Attr))) return false;
   if (!IsDirectory(entry.Attr)) {
     state.ResultPath = state.Dir + name;
     return true;
@@ -197,7 +215,7 @@ CountedString<80> PickFile(std::string_view mask, uint16_t& code) {
     return "";
   }
   bool failed = false;
-  state.StartDir = GetCurrentDir(0, failed);
+  state.StartDir = FittingStartDir(GetCurrentDir(0, failed));
   if (failed) {
     ClosePickScreen(state);
     code = PickResult::kNoCurrentDir;

@@ -105,15 +105,25 @@ uint16_t ReadDosDirectory(const std::string& host_path, std::vector<DosEntry>& e
   return 0;
 }
 
+std::size_t IndexOfDosEntry(const std::vector<DosEntry>& entries, std::string_view short_name) {
+  auto exact = std::find_if(entries.begin(), entries.end(),
+                            [&](const DosEntry& entry) { return entry.host_name == short_name; });
+  if (exact != entries.end()) return static_cast<std::size_t>(exact - entries.begin());
+  // A name typed in capitals that matches a host name exactly is that entry's DOS name too:
+  // among names that differ only in case, the one in capitals sorts first, so ShortNamesOf
+  // shows it as it is. So what the picker shows always opens what it shows.
+  const std::string wanted = UpperCased(short_name);
+  auto same = std::find_if(entries.begin(), entries.end(),
+                           [&](const DosEntry& entry) { return entry.dos_name == wanted; });
+  return static_cast<std::size_t>(same - entries.begin());
+}
+
 std::optional<DosEntry> FindDosEntry(const std::string& host_path, std::string_view short_name) {
   std::vector<DosEntry> entries;
   if (ReadDosDirectory(host_path, entries) != 0) return std::nullopt;
-  std::string wanted = UpperCased(short_name);
-  auto found = std::lower_bound(
-      entries.begin(), entries.end(), wanted,
-      [](const DosEntry& entry, const std::string& name) { return entry.dos_name < name; });
-  if (found == entries.end() || found->dos_name != wanted) return std::nullopt;
-  return *found;
+  const std::size_t index = IndexOfDosEntry(entries, short_name);
+  if (index == entries.size()) return std::nullopt;
+  return entries[index];
 }
 
 uint16_t WalkDosDirectories(const DosPath& path, std::size_t count, DosDirectory& out) {

@@ -35,7 +35,13 @@ const DosDirectory& CurrentDosDirectory();
 // when the directory is missing or cannot be read.
 uint16_t ReadDosDirectory(const std::string& host_path, std::vector<DosEntry>& entries);
 
-// The entry a name (already cut to 8.3) names in a host directory; letter case ignored.
+// The entry a name (already cut to 8.3) names among `entries` (in name order, as
+// ReadDosDirectory gives them): the one whose host name it is exactly, else the one whose DOS
+// name it is with letter case ignored, so that in a directory holding CASE.VOC and case.voc
+// each name and each alias the picker shows opens its own file. entries.size() when none.
+std::size_t IndexOfDosEntry(const std::vector<DosEntry>& entries, std::string_view short_name);
+
+// The entry a name (already cut to 8.3) names in a host directory, as IndexOfDosEntry finds it.
 std::optional<DosEntry> FindDosEntry(const std::string& host_path, std::string_view short_name);
 
 // Follows the first `count` components of `path` as directories, from the root or the current
@@ -55,3 +61,7 @@ ResolvedPath ResolveDosPath(std::string_view dos_path);
 
 // The search keeps the last listing it read; a change made through DOS drops it.
 void ForgetDosListing();
+
+// Gives the files DOS created and the program has closed their final mode (see DosFiles.cpp);
+// every DOS call that is not a file operation makes it first.
+void SettleNewDosFiles();

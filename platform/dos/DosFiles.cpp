@@ -20,20 +20,50 @@ using namespace DosErrors;
 // DOS's five standard handles (input, output, error, aux, printer) come before any file's.
 constexpr int kFirstHandle = 5;
 
+// A file DOS created that is still readable by its owner alone (see NewHostFile): it gets its
+// final mode once the program is done with it, that is at the first DOS call after its close,
+// so that a rename over another file that follows the close at once gives it that file's mode
+// without it ever having been readable by more people.
+struct NewFile {
+  std::string host_path;
+  NewHostFile file;
+  int handle = -1;   // while the program holds it open; -1 once closed
+  bool due = false;  // closed before the running operation began
+};
+
 struct DosState {
   bool checking = true;
   uint16_t pending = 0;         // the run-time's pending I/O error, 0 when none
   std::vector<HostFile> files;  // open files by handle - kFirstHandle; closed slots are reused
+  std::vector<NewFile> new_files;
 };
 
 DosState dos;
 
+// Settles the new files that were closed when `due` was last set (all closed ones by default).
+void SettleNewFiles(bool only_due) {
+  std::erase_if(dos.new_files, [&](const NewFile& created) {
+    if (created.handle >= 0 || (only_due && !created.due)) return false;
+    SettleNewHostFile(created.host_path, created.file);  // a file erased meanwhile is gone
+    return true;
+  });
+}
+
 // One file operation as the run-time library ran it: skipped while an error is pending, and
-// with checking on, a failure, new or pending, ends the program at `site`.
+// with checking on, a failure, new or pending, ends the program at `site`. The new files that
+// were closed before it are settled after it, unless it took them over (a rename does).
 template <typename Operation>
 void RunIo(Site site, Operation operation) {
+  for (NewFile& created : dos.new_files) created.due = created.handle < 0;
   if (dos.pending == 0) dos.pending = operation();
+  SettleNewFiles(true);
   if (dos.pending != 0 && dos.checking) RunError(std::exchange(dos.pending, 0), site);
+}
+
+void ForgetHandle(int handle) {
+  for (NewFile& created : dos.new_files) {
+    if (created.handle == handle) created.handle = -1;
+  }
 }
 
 HostFile* OpenFileOf(const DosFile& file) {
@@ -51,7 +81,10 @@ int StoreFile(HostFile host) {
 }
 
 void CloseQuietly(DosFile& file) {
-  if (HostFile* host = OpenFileOf(file)) host->Close();
+  if (HostFile* host = OpenFileOf(file)) {
+    host->Close();
+    ForgetHandle(file.handle);
+  }
   file.handle = -1;
 }
 
@@ -78,7 +111,9 @@ uint16_t OpenHost(DosFile& file, const std::string& host_path, HostOpenMode mode
   if (uint16_t error = OpenError(host.Open(host_path, mode), when_missing); error != 0) {
     return error;
   }
+  const std::optional<NewHostFile> created = host.Created();
   file.handle = StoreFile(std::move(host));
+  if (created) dos.new_files.push_back(NewFile{host_path, *created, file.handle});
   return 0;
 }
 
@@ -142,6 +177,22 @@ uint16_t WriteBlock(DosFile& file, std::span<const uint8_t> source, uint16_t cou
   return put < count ? kDiskWrite : 0;
 }
 
+uint16_t MoveHostFile(const std::string& from_host, const std::string& to_host, bool replacing) {
+  auto created = std::find_if(dos.new_files.begin(), dos.new_files.end(),
+                              [&](const NewFile& f) { return f.host_path == from_host; });
+  const bool is_new = created != dos.new_files.end();
+  // A replaced file stays what it was, mode and links included: the new content takes its
+  // place. A new file meant to replace one is never settled, even when that fails: what it
+  // holds may be as private as what it was to replace.
+  if (replacing && is_new) dos.new_files.erase(created);
+  const HostError error =
+      replacing ? ReplaceHostFile(from_host, to_host) : RenameHostFile(from_host, to_host);
+  if (error == HostError::NoSpace) return kDiskWrite;
+  if (error != HostError::None) return OpenError(error, kPathNotFound);
+  if (!replacing && is_new) created->host_path = to_host;
+  return 0;
+}
+
 // Both paths must name files; an existing target is replaced unless DOS protects it.
 uint16_t RenameTo(DosFile& file, std::string_view new_dos_path) {
   ResolvedPath from = ResolveDosPath(file.name);
@@ -156,9 +207,7 @@ uint16_t RenameTo(DosFile& file, std::string_view new_dos_path) {
       JoinHostPath(HostPathOf(to.directory), to.entry ? to.entry->host_name : to.short_name);
   ForgetDosListing();
   if (from_host != to_host) {
-    if (uint16_t error = OpenError(RenameHostFile(from_host, to_host), kPathNotFound)) {
-      return error;
-    }
+    if (uint16_t error = MoveHostFile(from_host, to_host, to.entry.has_value())) return error;
   }
   file.name = std::string(new_dos_path);
   return 0;
@@ -227,6 +276,7 @@ void CloseFile(DosFile& file, Site site) {
     HostFile* host = OpenFileOf(file);
     if (!host) return kFileNotOpen;
     HostError error = host->Close();
+    ForgetHandle(file.handle);
     file.handle = -1;
     return error == HostError::None ? 0 : kDiskWrite;
   });
@@ -241,11 +291,20 @@ void EraseFile(DosFile& file, Site site) {
 }
 
 std::string GetCurrentDir(uint8_t drive, bool& failed) {
+  SettleNewFiles(false);
   failed = dos.pending != 0;
   dos.pending = 0;
   if (drive == 0 || drive == 'C' - '@') return DosPathOf(CurrentDosDirectory());
   return std::string(1, static_cast<char>('@' + drive)) + ":\\";
 }
 
+void SettleNewDosFiles() { SettleNewFiles(false); }
+
 void StartDosFiles() { dos = DosState{}; }
-void StopDosFiles() { dos = DosState{}; }
+
+void StopDosFiles() {
+  for (HostFile& host : dos.files) host.Close();
+  for (NewFile& created : dos.new_files) created.handle = -1;
+  SettleNewFiles(false);
+  dos = DosState{};
+}

@@ -2,6 +2,7 @@
 // kept for the find-next calls that follow, which only check that the directory still exists.
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/dos/Dos.h"
 #include "platform/dos/DosDrive.h"
@@ -82,13 +83,27 @@ uint16_t RereadFor(SearchRec& rec) {
   return 0;
 }
 
+// A pattern without wildcards finds the entry that opening the name would open, so that a
+// search for case.voc beside CASE.VOC finds case.voc, under its alias.
+std::size_t OnlyMatchOf(const std::string& pattern) {
+  if (pattern.find_first_of("?*") != std::string::npos) return listing.entries.size();
+  const std::optional<std::string> name = TypedShortName(pattern);
+  if (!name) return listing.entries.size();
+  return IndexOfDosEntry(listing.entries, *name);
+}
+
+bool Matches(const SearchRec& rec, std::size_t index, std::size_t only_match) {
+  const DosEntry& entry = listing.entries[index];
+  if (!AttributesWanted(entry.attr, rec.search_attr)) return false;
+  if (only_match != listing.entries.size()) return index == only_match;
+  return MatchesDosPattern(rec.pattern, entry.dos_name);
+}
+
 uint16_t NextMatch(SearchRec& rec) {
+  const std::size_t only_match = OnlyMatchOf(rec.pattern);
   for (std::size_t i = rec.next_index; i < listing.entries.size(); ++i) {
     const DosEntry& entry = listing.entries[i];
-    if (!AttributesWanted(entry.attr, rec.search_attr) ||
-        !MatchesDosPattern(rec.pattern, entry.dos_name)) {
-      continue;
-    }
+    if (!Matches(rec, i, only_match)) continue;
     rec.name = entry.dos_name;
     rec.attr = entry.attr;
     rec.time = entry.time;
@@ -103,6 +118,7 @@ uint16_t NextMatch(SearchRec& rec) {
 }  // namespace
 
 uint16_t FindFirst(std::string_view dos_pattern, uint8_t attr, SearchRec& rec) {
+  SettleNewDosFiles();
   rec = SearchRec{};
   DosPath path = SplitDosPath(dos_pattern);
   std::size_t directories = path.components.empty() ? 0 : path.components.size() - 1;
@@ -119,6 +135,7 @@ uint16_t FindFirst(std::string_view dos_pattern, uint8_t attr, SearchRec& rec) {
 }
 
 uint16_t FindNext(SearchRec& rec) {
+  SettleNewDosFiles();
   // Nothing was found yet (or the search never started): there is no place to go on from.
   if (rec.name.empty()) return DosErrors::kNoMoreFiles;
   if (!listing.valid || listing.dos_directory != rec.dir) {

@@ -18,6 +18,10 @@ struct MouseState {
   // A press the program has not yet read as "down": its release waits for that read.
   bool unseen_press[3] = {false, false, false};
   bool release_waiting[3] = {false, false, false};
+  // The pointer moved since the program last read it, and a press that came after that
+  // movement: the press shows only from the read after the one that sees the movement.
+  bool moved_since_read = false;
+  bool press_behind_move[3] = {false, false, false};
   bool have_host_point = false;  // where the host's pointer is, in driver units
   DriverPoint host_point;
 };
@@ -35,10 +39,50 @@ uint16_t ButtonBits(const MouseState& mouse) {
 // The terminal's reports come in batches, so a quick click can be pressed and released before
 // the program polls again; on a PC the polling loop always saw the button down. A press the
 // program has not read yet holds its release back until one read of the buttons has seen it.
+//
+// A batch can also hold a movement and the press that followed it, and a press report can
+// carry a pointer cell the terminal never reported a movement to (the pointer came back into
+// the window elsewhere, or the terminal reports movement only with buttons). On a PC the
+// program would have seen the movement on one read and the button on a later one; seeing both
+// on one read, a program that lets movement win (the picker's key reader does) would lose the
+// click. So a press that comes after unread movement is held back until the movement is read.
 void ReleaseSeenPresses(MouseState& mouse) {
   for (int button = 0; button < 3; ++button) {
+    if (mouse.press_behind_move[button]) {
+      mouse.press_behind_move[button] = false;
+      mouse.down[button] = mouse.unseen_press[button] = true;
+      continue;
+    }
     mouse.unseen_press[button] = false;
     if (mouse.release_waiting[button]) mouse.down[button] = mouse.release_waiting[button] = false;
+  }
+  mouse.moved_since_read = false;
+}
+
+void MovePointer(MouseState& mouse, int x, int y) {
+  x = std::clamp(x, 0, kMouseMaxX);
+  y = std::clamp(y, 0, kMouseMaxY);
+  if (x != mouse.x || y != mouse.y) mouse.moved_since_read = true;
+  mouse.x = x;
+  mouse.y = y;
+}
+
+void PressButton(MouseState& mouse, int button) {
+  if (!mouse.down[button] || mouse.release_waiting[button]) ++mouse.presses[button];
+  mouse.release_waiting[button] = false;
+  if (mouse.moved_since_read) {
+    mouse.press_behind_move[button] = true;
+  } else {
+    mouse.down[button] = true;
+    mouse.unseen_press[button] = true;
+  }
+}
+
+void ReleaseButton(MouseState& mouse, int button) {
+  if (mouse.unseen_press[button] || mouse.press_behind_move[button]) {
+    mouse.release_waiting[button] = true;
+  } else {
+    mouse.down[button] = false;
   }
 }
 
@@ -76,8 +120,10 @@ void MouseInterrupt(Registers& regs) {
       regs.dx = static_cast<uint16_t>(mouse.y);
       break;
     case 4:
+      // The program put the pointer there: whatever moved it before is no longer to be seen.
       mouse.x = std::clamp<int>(static_cast<int16_t>(regs.cx), 0, kMouseMaxX);
       mouse.y = std::clamp<int>(static_cast<int16_t>(regs.dx), 0, kMouseMaxY);
+      mouse.moved_since_read = false;
       break;
     case 5: {
       uint16_t button = regs.bx;
@@ -103,8 +149,8 @@ void MouseFromHost(const MouseReport& report) {
   // position set by the program is kept and only the movement made since counts.
   const DriverPoint point = HostPoint(report);
   if (mouse.have_host_point) {
-    mouse.x = std::clamp(mouse.x + point.x - mouse.host_point.x, 0, kMouseMaxX);
-    mouse.y = std::clamp(mouse.y + point.y - mouse.host_point.y, 0, kMouseMaxY);
+    MovePointer(mouse, mouse.x + point.x - mouse.host_point.x,
+                mouse.y + point.y - mouse.host_point.y);
   }
   mouse.have_host_point = true;
   mouse.host_point = point;
@@ -113,24 +159,17 @@ void MouseFromHost(const MouseReport& report) {
   int button = report.button == 0 ? 0 : report.button == 2 ? 1 : 2;
   switch (report.kind) {
     case MouseReport::Kind::Press:
-      if (!mouse.down[button] || mouse.release_waiting[button]) ++mouse.presses[button];
-      mouse.down[button] = true;
-      mouse.unseen_press[button] = true;
-      mouse.release_waiting[button] = false;
+      PressButton(mouse, button);
       break;
     case MouseReport::Kind::Release:
-      if (mouse.unseen_press[button]) {
-        mouse.release_waiting[button] = true;
-      } else {
-        mouse.down[button] = false;
-      }
+      ReleaseButton(mouse, button);
       break;
     case MouseReport::Kind::WheelUp:
       // A PC mouse has no wheel: a notch moves the pointer three rows, as a flick would.
-      mouse.y = std::clamp(mouse.y - 24, 0, kMouseMaxY);
+      MovePointer(mouse, mouse.x, mouse.y - 24);
       break;
     case MouseReport::Kind::WheelDown:
-      mouse.y = std::clamp(mouse.y + 24, 0, kMouseMaxY);
+      MovePointer(mouse, mouse.x, mouse.y + 24);
       break;
     case MouseReport::Kind::Motion:
       break;

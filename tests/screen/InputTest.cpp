@@ -177,8 +177,11 @@ TEST_F(ReadingKeys, BothButtonsTogetherGiveNoCode) {
 
 TEST_F(ReadingKeys, MoveSeenWithAPressWins) {
   const uint64_t start = Machine().NowMs();
-  // The press arrives three rows down: the same pass sees the button and the move.
-  EXPECT_EQ(ReadCodes({MouseMove(40, 13), MousePress(0, 40, 16)}, 1),
+  // The button goes down and the pointer is dragged three rows down before the program looks:
+  // the same pass sees the button and the move.
+  ScriptedInput drag = MouseMove(40, 16);
+  drag.when_idle = false;  // arrives with the press
+  EXPECT_EQ(ReadCodes({MouseMove(40, 13), MousePress(0, 40, 13), drag}, 1),
             (std::vector<KeyCode>{KeyMouseDown}));
   EXPECT_GE(Machine().NowMs() - start, 200u) << "the button's pause still happens";
   Machine().Run([] { EXPECT_FALSE(MousePressedSince(0)); });

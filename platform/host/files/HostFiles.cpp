@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -48,6 +50,8 @@ CalendarTime LocalCalendarTime(time_t seconds) {
                       local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
+constexpr mode_t kModeBits = 07777;
+
 bool IsListable(const struct stat& info) { return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode); }
 
 HostEntry EntryFrom(std::string name, const struct stat& info) {
@@ -80,6 +84,82 @@ HostError OpenListableDirectory(const std::string& path, std::unique_ptr<DIR, Di
     return FromErrno(error);
   }
   return HostError::None;
+}
+
+// A descriptor closed when it goes away.
+class Descriptor {
+ public:
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  ~Descriptor() {
+    if (descriptor_ >= 0) close(descriptor_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  explicit operator bool() const { return descriptor_ >= 0; }
+  int get() const { return descriptor_; }
+  // Closes now, for the error that close itself may report.
+  HostError Close() {
+    const int result = close(std::exchange(descriptor_, -1));
+    return result == 0 ? HostError::None : FromErrno(errno);
+  }
+
+ private:
+  int descriptor_;
+};
+
+// Gives the open file the owner, group and mode of `old`; false when the host does not allow
+// the owner or the group (only root may give a file away), since the mode's group and other
+// bits would then grant access to people the old file did not.
+bool TakeIdentity(int descriptor, const struct stat& old) {
+  if (fchown(descriptor, old.st_uid, old.st_gid) != 0) return false;
+  // After the owner: a change of owner clears the set-user-ID and set-group-ID bits.
+  if (fchmod(descriptor, old.st_mode & kModeBits) != 0) return false;
+  struct stat now {};
+  return fstat(descriptor, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
+         (now.st_mode & kModeBits) == (old.st_mode & kModeBits);
+}
+
+HostError CopyBytes(int from, int to, off_t size) {
+  std::array<char, 64 * 1024> buffer;
+  off_t done = 0;
+  while (done < size) {
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<off_t>(size - done, static_cast<off_t>(buffer.size())));
+    const ssize_t got = pread(from, buffer.data(), wanted, done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got < 0 ? FromErrno(errno) : HostError::Io;
+    for (ssize_t put_total = 0; put_total < got;) {
+      const ssize_t put = pwrite(to, buffer.data() + put_total,
+                                 static_cast<std::size_t>(got - put_total), done + put_total);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return put < 0 ? FromErrno(errno) : HostError::NoSpace;
+      put_total += put;
+    }
+    done += got;
+  }
+  return HostError::None;
+}
+
+// Writes `size` bytes of `source` over the file `target`, which must still be the file `old`
+// describes. Its room is reserved before the first byte changes, where the file system can
+// reserve room; a file system that cannot is written as it is.
+HostError RewriteInPlace(int source, off_t size, const std::string& target,
+                         const struct stat& old) {
+  Descriptor out(open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!out) return FromErrno(errno);
+  struct stat info {};
+  if (fstat(out.get(), &info) != 0) return FromErrno(errno);
+  if (info.st_dev != old.st_dev || info.st_ino != old.st_ino) return HostError::Denied;
+  // Reserved without growing the file, so that a refusal leaves it exactly as it was.
+  if (size > info.st_size && fallocate(out.get(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
+      errno != EOPNOTSUPP) {
+    return FromErrno(errno);
+  }
+  if (HostError error = CopyBytes(source, out.get(), size); error != HostError::None) {
+    return error;
+  }
+  if (ftruncate(out.get(), size) != 0) return FromErrno(errno);
+  return out.Close();
 }
 
 }  // namespace
@@ -145,19 +225,23 @@ bool HostPathInside(const std::string& path, const std::string& root) {
 HostFile::~HostFile() { Close(); }
 
 HostFile::HostFile(HostFile&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), writable_(other.writable_) {}
+    : descriptor_(std::exchange(other.descriptor_, -1)),
+      writable_(other.writable_),
+      created_(std::exchange(other.created_, std::nullopt)) {}
 
 HostFile& HostFile::operator=(HostFile&& other) noexcept {
   if (this != &other) {
     Close();
     descriptor_ = std::exchange(other.descriptor_, -1);
     writable_ = other.writable_;
+    created_ = std::exchange(other.created_, std::nullopt);
   }
   return *this;
 }
 
 HostError HostFile::Open(const std::string& path, HostOpenMode mode) {
   Close();
+  created_.reset();
   // O_NONBLOCK keeps an open of a pipe from waiting for a writer; it is cleared again below.
   int flags = O_RDWR | O_NONBLOCK | O_CLOEXEC;
   if (mode == HostOpenMode::CreateOrTruncate) flags |= O_CREAT | O_TRUNC;
@@ -176,6 +260,11 @@ HostError HostFile::Open(const std::string& path, HostOpenMode mode) {
   }
   fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
   descriptor_ = descriptor;
+  if (mode == HostOpenMode::CreateNew) {
+    // Still empty: narrowing it now hides everything that will be written.
+    created_ = NewHostFile{info.st_dev, info.st_ino, info.st_mode & kModeBits};
+    fchmod(descriptor, info.st_mode & S_IRWXU);
+  }
   return HostError::None;
 }
 
@@ -226,8 +315,41 @@ HostError HostFile::Close() {
   return result == 0 ? HostError::None : FromErrno(errno);
 }
 
+HostError SettleNewHostFile(const std::string& path, const NewHostFile& file) {
+  Descriptor descriptor(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!descriptor) return FromErrno(errno);
+  struct stat info {};
+  if (fstat(descriptor.get(), &info) != 0) return FromErrno(errno);
+  if (info.st_dev != file.device || info.st_ino != file.inode) return HostError::NotFound;
+  return fchmod(descriptor.get(), file.mode) == 0 ? HostError::None : FromErrno(errno);
+}
+
 HostError RenameHostFile(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0 ? HostError::None : FromErrno(errno);
+}
+
+HostError ReplaceHostFile(const std::string& from, const std::string& to) {
+  const std::string target = CanonicalHostPath(to);
+  if (target.empty()) return FromErrno(errno);
+  struct stat old {};
+  if (stat(target.c_str(), &old) != 0) return FromErrno(errno);
+  if (!S_ISREG(old.st_mode)) return HostError::Denied;
+  Descriptor source(open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!source) return FromErrno(errno);
+  struct stat replacement {};
+  if (fstat(source.get(), &replacement) != 0) return FromErrno(errno);
+  if (!S_ISREG(replacement.st_mode)) return HostError::Denied;
+  if (replacement.st_dev == old.st_dev && replacement.st_ino == old.st_ino) return HostError::None;
+  const bool alone_on_same_disk = old.st_nlink == 1 && replacement.st_dev == old.st_dev;
+  if (alone_on_same_disk && TakeIdentity(source.get(), old) &&
+      rename(from.c_str(), target.c_str()) == 0) {
+    return HostError::None;
+  }
+  if (HostError error = RewriteInPlace(source.get(), replacement.st_size, target, old);
+      error != HostError::None) {
+    return error;
+  }
+  return RemoveHostFile(from);
 }
 
 HostError RemoveHostFile(const std::string& path) {

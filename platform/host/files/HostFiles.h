@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,6 +52,16 @@ bool HostPathInside(const std::string& path, const std::string& root);
 // create never writes through a link to somewhere else.
 enum class HostOpenMode { Existing, CreateOrTruncate, CreateNew };
 
+// A file that CreateNew made. It starts readable and writable by its owner alone, whatever the
+// umask would grant, so that nothing written into it can be read by others before its owner
+// decides what it becomes: SettleNewHostFile gives it `mode`, the mode the host gives new
+// files, or ReplaceHostFile makes it take the place of another file, with that file's mode.
+struct NewHostFile {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint32_t mode = 0;
+};
+
 // An open regular file; closed when it goes away.
 class HostFile {
  public:
@@ -65,6 +76,8 @@ class HostFile {
   // reading and a write fails with Denied. Pipes and devices are refused without blocking.
   HostError Open(const std::string& path, HostOpenMode mode);
   bool IsOpen() const { return descriptor_ >= 0; }
+  // Set when this open made the file (CreateNew).
+  const std::optional<NewHostFile>& Created() const { return created_; }
 
   // Both move as many bytes as they can: fewer than asked only at the end of the file or on an
   // error, which `error` then tells.
@@ -77,8 +90,23 @@ class HostFile {
  private:
   int descriptor_ = -1;
   bool writable_ = false;
+  std::optional<NewHostFile> created_;
 };
 
-// Renames, replacing an existing file at `to`.
+// Gives the file at `path` the mode the host gives new files, if it is still the file that was
+// made there: a link or another file put in its place meanwhile is left alone.
+HostError SettleNewHostFile(const std::string& path, const NewHostFile& file);
+
+// Renames to a name that nothing has yet.
 HostError RenameHostFile(const std::string& from, const std::string& to);
+
+// Puts what the file `from` holds in the place of the existing file `to`, which stays the file
+// it was: where `to` is a symbolic link, the file it leads to takes the new content and the link
+// stays; the file keeps its mode, owner and group. The file `from` is renamed over it where that
+// keeps all of these (a file of its own, on the same file system, whose owner and group can be
+// given to the new one), else the content is written into the old file in place, its room
+// reserved first so that a full disk refuses the write (NoSpace) before a byte changes; other
+// hard links then see the new content too. `from` is gone afterwards, unless both names are
+// one file already, which is left as it is.
+HostError ReplaceHostFile(const std::string& from, const std::string& to);
 HostError RemoveHostFile(const std::string& path);
