@@ -31,8 +31,7 @@ void Report(LineTerminal& terminal, const std::string& file, const std::string& 
 
 std::unique_ptr<AudioOutput> OpenPlayerOutput(const MachineConfig& config, Clock& clock,
                                               std::string& error) {
-  return OpenAudioOutput({config.audio, config.audio_device, config.volume_percent}, clock,
-                         error);
+  return OpenAudioOutput({config.audio, config.audio_device, config.volume_percent}, clock, error);
 }
 
 enum class PlayEnd { Heard, Skipped, Signalled };
