@@ -93,6 +93,7 @@ class UserAtTheWindow final : public HostPort {
     window_.Present(frame);
   }
   void Wake() override { window_.Wake(); }
+  void SetTitle(std::string_view title) override { window_.SetTitle(title); }
 
   void WaitForEvents(uint64_t deadline, const WaitReason& reason,
                      std::vector<HostEvent>& out) override {
@@ -212,6 +213,39 @@ TEST(WindowRun, KeysAndMouseReachTheProgramAndClosingTheWindowEndsItWith255) {
 }  // namespace
 
 namespace {
+
+// With no sound to be had, the window's title says so while the program runs, as a terminal's
+// does.
+TEST(WindowRun, NoSoundIsToldInTheWindowTitle) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "no-such-system", 1);
+  TestDrive drive;
+  RealClock clock;
+  std::string error;
+  const std::unique_ptr<WindowHost> window = WindowHost::Open(clock, WindowOptions{}, error);
+  ASSERT_TRUE(window) << error;
+  std::string title_on_main_screen;
+  const std::vector<Step> steps = {
+      {"the main screen",
+       [](const TextFrame& f) { return RowText(f, 23).starts_with("Sound Blaster Mode"); },
+       [&](const TextFrame&) {
+         title_on_main_screen = SDL_GetWindowTitle(TheWindow());
+         PushQuit();
+       }},
+  };
+  UserAtTheWindow user(*window, steps);
+  MachineRecord record;
+  record.config = drive.Config();
+  record.config.audio = "sdl";
+  record.host = &user;
+  const ProgramOutcome outcome = RunProgram(record, QuendrelMain);
+  unsetenv("SDL_AUDIODRIVER");
+  EXPECT_EQ(user.StepsDone(), steps.size());
+  EXPECT_TRUE(title_on_main_screen.starts_with("Quendrel: ")) << title_on_main_screen;
+  EXPECT_NE(title_on_main_screen.find("no-such-system"), std::string::npos)
+      << "the title names the audio system tried: " << title_on_main_screen;
+  FinishRun(record, outcome);
+}
 
 TEST(WindowRun, AfterAnErrorTheLastFrameStaysUntilAKey) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);

@@ -350,6 +350,10 @@ void WindowHost::Wake() {
   if (SDL_PushEvent(&event) != 1) session.wake_pending = false;
 }
 
+void WindowHost::SetTitle(std::string_view title) {
+  SDL_SetWindowTitle(session_->window, std::string(title).c_str());
+}
+
 void WindowHost::ShowUntilDismissed(const TextFrame& frame, const std::string& notice) {
   Session& session = *session_;
   SDL_SetWindowTitle(session.window, (session.options.title + " - " + notice).c_str());

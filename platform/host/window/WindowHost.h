@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host/HostPort.h"
@@ -42,6 +43,7 @@ class WindowHost final : public HostPort {
                      std::vector<HostEvent>& out) override;
   void Present(const TextFrame& frame) override;
   void Wake() override;
+  void SetTitle(std::string_view title) override;
 
   // After the program ended: shows `frame`, with `notice` in the title, until a key, a click,
   // the window's close or a signal, so that last words (a run-time error, a fatal report) can
