@@ -30,6 +30,10 @@ constexpr int kFloorTrials = 10;
 constexpr int kLongPlays = 10;
 constexpr double kShortToneS = 0.25;
 constexpr double kLongToneS = 3;
+constexpr double kTickS = 0.05;
+
+// The short tone of a trial: kShortToneS and up to a tick longer, in tenths of a tick.
+double ShortToneS(int trial) { return kShortToneS + kTickS * (trial % 10) / 10; }
 // 1,000,000 / (256 - 165) = 10,989 Hz, so that 3 seconds fit the program's 35,000-byte buffer.
 constexpr uint8_t kTimeConstant = 165;
 constexpr int kHalfPeriod = 6;  // samples: a square wave of 916 Hz
@@ -381,11 +385,18 @@ QuendrelFigures RunQuendrel(const PulseServer& server, MonitorRecorder& recorder
       static_cast<double>(pty->Transcript().size() - bytes_before) / idle.WallS();
   if (!recorder.Start(problem) || !PickOnlyFile(*pty, "SHORT.VOC", problem)) return figures;
 
-  // Enter at no fixed phase of the program's own ticks, as a person presses it.
+  // Enter at no fixed phase of the program's own ticks, as a person presses it. The program
+  // takes a key only at the end of a 50 ms tick, so a play starts in step with its ticks; the
+  // tone's length varies over a tick so that its end does not fall at one phase of them.
   std::mt19937 random(1991);
   for (int trial = 0; trial < kTrials; ++trial) {
+    const double tone_s = ShortToneS(trial);
+    if (trial > 0) {
+      WriteFile(drive / "SHORT.VOC", SquareToneFile(tone_s));
+      if (!PickOnlyFile(*pty, "SHORT.VOC", problem)) return figures;
+    }
     KeepReading(*pty, milliseconds(std::uniform_int_distribution<>(0, 60)(random)));
-    const std::optional<Play> play = PlayOnce(*pty, recorder, kShortToneS, nullptr, problem);
+    const std::optional<Play> play = PlayOnce(*pty, recorder, tone_s, nullptr, problem);
     if (!play) return figures;
     figures.short_plays.push_back(*play);
   }

@@ -406,7 +406,8 @@ TEST(TerminalHostTest, FramesAreLimitedAndTheLastOneIsShown) {
                         &written, &micros),
             3);
   EXPECT_GT(presented, 100) << "the probe presented too few frames to tell";
-  EXPECT_LE(written, 2 + micros * 60 / 1'000'000) << "more than 60 frames a second";
+  // Two at once at the start, then 60 a second, and the one still pending at the end.
+  EXPECT_LE(written, 3 + micros * 60 / 1'000'000) << "more than 60 frames a second";
   // What the full screen showed just before the restore (which starts with CAN).
   VtermScreen shown;
   shown.Feed(transcript.substr(0, transcript.find('\x18')));

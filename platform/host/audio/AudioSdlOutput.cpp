@@ -132,6 +132,7 @@ void FillFrames(SdlDevice& d, int16_t* samples, std::size_t sample_count) {
     if (got < frames) {
       d.source_ended = true;
       d.heard_at = now + d.latency + FramesToDuration(d, got);
+      d.changed.notify_all();  // the device thread ends the play when it has been heard
     }
   }
   std::memset(samples + got * d.format.channels, 0,
@@ -242,9 +243,18 @@ void CloseDevice(SdlDevice& d, Lock& lock) {
   d.changed.notify_all();
 }
 
-// Wakes at least every kSilentDeviceLimit while a play runs: the callback does not wake it.
+// Wakes at least every kSilentDeviceLimit while a play runs, and when the last sound pulled is
+// due at the sink: the status falls then, not at the device's next call, a period later.
 void WatchPlay(SdlDevice& d, Lock& lock) {
   const auto now = SteadyClock::now();
+  if (d.source != nullptr && d.source_ended) {
+    if (now >= d.heard_at) {
+      EndPlay(d);
+    } else {
+      d.changed.wait_until(lock, d.heard_at);
+    }
+    return;
+  }
   const auto limit = d.fills < kWakingFills ? kWakingDeviceLimit : kSilentDeviceLimit;
   if (now >= d.last_fill + limit) {
     LoseDevice(d, "stopped taking sound");

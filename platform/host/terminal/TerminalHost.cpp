@@ -232,7 +232,7 @@ struct TerminalHost::Session {
   TextFrame pending;
   bool frame_pending = false;
   bool frame_shown = false;
-  uint64_t last_frame_micros = 0;
+  uint64_t next_frame_micros = 0;  // the pace of the frames: see FrameDue
   ReplyScanner replies;
   bool awaiting_answers = false;  // answers may still come: they are taken out of the input
   uint64_t answers_asked_micros = 0;
@@ -328,12 +328,16 @@ struct TerminalHost::Session {
     ++frames_written;
     frame_pending = false;
     frame_shown = true;
-    last_frame_micros = now;
+    next_frame_micros = std::max(next_frame_micros, now) + kFrameMicros;
   }
 
-  bool FrameDue(uint64_t now) const {
-    return !frame_shown || now - last_frame_micros >= kFrameMicros;
+  // At most 60 frames a second, and one more at once after a pause: the frame that a tick of
+  // the program draws is often followed at once by the one its key or its sound's end draws
+  // ("Playing", "Not Playing"), which should not wait a frame time behind it.
+  uint64_t FrameDueAt() const {
+    return next_frame_micros > kFrameMicros ? next_frame_micros - kFrameMicros : 0;
   }
+  bool FrameDue(uint64_t now) const { return now >= FrameDueAt(); }
 
   void ShowFrameIfDue(uint64_t now) {
     if (frame_pending && !closed && FrameDue(now)) ShowFrame(now);
@@ -443,7 +447,9 @@ struct TerminalHost::Session {
 
   uint64_t NextTimeout(uint64_t now, uint64_t deadline) const {
     uint64_t until = deadline;
-    if (frame_pending && !closed) until = std::min(until, last_frame_micros + kFrameMicros);
+    if (frame_pending && !closed) {
+      until = std::min(until, std::max(now, FrameDueAt()));
+    }
     if (!input.empty() || replies.Holding()) {
       until = std::min(until, last_input_micros + kEscapeTimeoutMicros);
     }
