@@ -281,6 +281,9 @@ void RunDevice(std::shared_ptr<SdlDevice> shared) {
     }
   }
   if (d.start == SdlDevice::Start::Done) CallSdl(d, lock, [] { StopSdlAudio(); });
+  // SDL keeps an error text for each thread that called it, and frees it at a thread's end only
+  // for the threads it made itself.
+  SDL_TLSCleanup();
   d.finished = true;
   d.changed.notify_all();
 }
