@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,7 @@ using Clock = std::chrono::steady_clock;
 struct IdleFigures {
   bool reached_main_screen = false;
   double first_frame_ms = -1;
+  double message_s = -1;  // from one scroller message's start at column 1 to the next one's
   double cpu_percent = 0;
   long peak_kb = 0;
 };
@@ -112,7 +114,19 @@ IdleFigures MeasureIdle(const char* audio) {
     double cpu_before = bench_usage::CpuSecondsOf(child.pid);
     auto window_start = Clock::now();
     auto window_end = window_start + std::chrono::seconds(10);
+    // The first two messages start at column 1 of row 22 about 4 and 8 seconds in.
+    std::optional<Clock::time_point> first_message, second_message;
     while (Pump(child, term, window_end)) {
+      const std::string scroller = ScreenRow(term, 21);
+      if (!first_message && scroller.starts_with(" Q U E N D R E L  Ver")) {
+        first_message = Clock::now();
+      }
+      if (!second_message && scroller.starts_with(" This Program Is For")) {
+        second_message = Clock::now();
+      }
+    }
+    if (first_message && second_message) {
+      figures.message_s = std::chrono::duration<double>(*second_message - *first_message).count();
     }
     double wall = std::chrono::duration<double>(Clock::now() - window_start).count();
     figures.cpu_percent = 100.0 * (bench_usage::CpuSecondsOf(child.pid) - cpu_before) / wall;
@@ -210,6 +224,12 @@ int main() {
   }
   std::printf("start_to_first_intro_frame_ms_terminal_answering_nothing: %.1f\n",
               silent.first_frame_ms);
+  // 81 ticks of 50 ms, and nine idle passes of a millisecond or so between two messages.
+  if (silent.message_s > 0) {
+    std::printf("scroller_message_s: %.3f (goal about 4.05)\n", silent.message_s);
+  } else {
+    std::printf("scroller_message_s: failed (two messages not seen in 10 s)\n");
+  }
   std::printf("main_loop_cpu_percent_of_a_core: %.2f\n", silent.cpu_percent);
   std::printf("peak_memory_kb: %ld\n", silent.peak_kb);
   ReportWindowIdle();
