@@ -125,6 +125,13 @@ TEST_F(RealAudio, SinkHearsTheToneAtItsLengthAndPitch) {
 // device left open between plays had up to two periods of silence in front of it (28-75 ms).
 // The recording lags the sink by its own latency (10 ms), which counts here against the play.
 TEST_F(RealAudio, EachPlayStartsAtOnceAfterASilence) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer slows every thread several times: the start's timing means nothing";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  GTEST_SKIP() << "a sanitizer slows every thread several times: the start's timing means nothing";
+#endif
+#endif
   const Bytes file = ToneFile(0.2);
   DriverSession session(SdlConfig(), /*real_time=*/true);
   ASSERT_EQ(session.init_result, 0) << AllLines(session.DeferredLines());
