@@ -92,5 +92,10 @@ void PollMachine(PollFor what) {
   if (PumpHost(NowMicros() + wait_micros, what == PollFor::Key)) pump.empty_polls = 0;
 }
 
+void PollAnswered() {
+  pump.empty_polls = 0;
+  pump.waited_since_poll = true;
+}
+
 void StartEventPump() { pump = PumpState{}; }
 void StopEventPump() { pump = PumpState{}; }

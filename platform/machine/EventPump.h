@@ -19,3 +19,7 @@ enum class PollFor { Key, Sound };
 // another with nothing in between wait for input, Wake() or a timer, about a millisecond at
 // first and longer the longer the loop finds nothing, so that a waiting program costs nothing.
 void PollMachine(PollFor what);
+
+// The poll found what it looked for (a key, the sound's end): its loop is over, and the next poll
+// starts a new one, whose first look takes no time again.
+void PollAnswered();

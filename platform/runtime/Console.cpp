@@ -155,9 +155,10 @@ std::string ConsoleReadLine() {
 }
 
 bool KeyPressed() {
-  if (console.pending_scan >= 0 || KeyWaiting()) return true;
-  PollMachine(PollFor::Key);
-  return KeyWaiting();
+  if (console.pending_scan < 0 && !KeyWaiting()) PollMachine(PollFor::Key);
+  const bool pressed = console.pending_scan >= 0 || KeyWaiting();
+  if (pressed) PollAnswered();
+  return pressed;
 }
 
 char ReadKey() {

@@ -139,10 +139,13 @@ void StartOutput(std::span<const uint8_t> voice_data) {
 }  // namespace
 
 StatusWord::operator uint16_t() const {
-  if (value_.load() != 0) PollMachine(PollFor::Sound);
+  const bool polling = value_.load() != 0;
+  if (polling) PollMachine(PollFor::Sound);
   // The first look after a play ended tells what went wrong with it, or that all went well.
   if (Card().feed.play_over.exchange(false)) AfterPlay();
-  return value_.load();
+  const uint16_t value = value_.load();
+  if (polling && value == 0) PollAnswered();
+  return value;
 }
 
 void StartVoiceCard() { StopVoiceCard(); }
