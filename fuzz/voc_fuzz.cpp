@@ -196,7 +196,8 @@ class Model {
         if (size >= 2) StartRepeat(Read(begin, 2));
         break;
       case 7:
-        EndPass();
+        // A repeat end cut off by the end of the data ends the play: it does not go round.
+        if (size == length) EndPass();
         break;
       case 8:
         if (size >= 4 && data_[begin + 3] <= 1) {
