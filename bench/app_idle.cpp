@@ -23,6 +23,7 @@
 
 #include "process_usage.h"
 #include "pulse_server.h"
+#include "support/TestDrive.h"
 #include "xvfb_display.h"
 
 namespace {
@@ -91,16 +92,15 @@ std::string ScreenRow(VTerm* term, int row) {
 }
 
 IdleFigures MeasureIdle(const char* audio) {
-  char drive[] = "/tmp/quendrel-bench-XXXXXX";
+  const TestDrive drive("bench-idle");
   IdleFigures figures;
-  if (!mkdtemp(drive)) return figures;
   VTerm* term = vterm_new(25, 80);
   vterm_set_utf8(term, 1);
   vterm_screen_reset(vterm_obtain_screen(term), 1);
   output_before_frame.clear();
 
   auto start = Clock::now();
-  Child child = Spawn(drive, audio);
+  Child child = Spawn(drive.Root(), audio);
   auto deadline = start + std::chrono::seconds(30);
   while (!figures.reached_main_screen && Pump(child, term, deadline)) {
     if (figures.first_frame_ms < 0 &&
@@ -137,7 +137,6 @@ IdleFigures MeasureIdle(const char* audio) {
   waitpid(child.pid, &status, 0);
   close(child.fd);
   vterm_free(term);
-  rmdir(drive);
   return figures;
 }
 
@@ -171,10 +170,9 @@ bool ShowsMainScreen(bench_x::Xvfb& x) {
 }
 
 WindowFigures MeasureWindowIdle(bench_x::Xvfb& x) {
-  char drive[] = "/tmp/quendrel-bench-XXXXXX";
+  const TestDrive drive("bench-window");
   WindowFigures figures;
-  if (!mkdtemp(drive)) return figures;
-  const pid_t pid = SpawnInWindow(drive, x.Name());
+  const pid_t pid = SpawnInWindow(drive.Root(), x.Name());
   const auto deadline = Clock::now() + std::chrono::seconds(30);
   while (!figures.reached_main_screen && Clock::now() < deadline) {
     figures.reached_main_screen = ShowsMainScreen(x);
@@ -193,7 +191,6 @@ WindowFigures MeasureWindowIdle(bench_x::Xvfb& x) {
   }
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
-  rmdir(drive);
   return figures;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/host/audio/AudioOutput.h"
 #include "platform/sound/VocStream.h"
 #include "pulse_server.h"
+#include "support/VocWriter.h"
 
 namespace bench_audio {
 
@@ -39,21 +40,14 @@ struct TimedSource final : AudioSource {
 };
 
 // 8-bit mono at 1,000,000 / (256 - time_constant) Hz: a sine, whole file with its header.
-inline std::vector<uint8_t> ToneFile(double seconds, double tone_hz, uint8_t time_constant) {
+inline Bytes ToneFile(double seconds, double tone_hz, uint8_t time_constant) {
   const double rate = 1e6 / (256 - time_constant);
-  const auto samples = static_cast<std::size_t>(seconds * rate);
-  const std::string magic = "Creative Voice File\x1A";
-  std::vector<uint8_t> file(magic.begin(), magic.end());
-  for (int v : {26, 0, 0x0A, 0x01, 0x29, 0x11}) file.push_back(static_cast<uint8_t>(v));
-  const std::size_t length = samples + 2;
-  file.insert(file.end(), {1, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
-                           static_cast<uint8_t>(length >> 16), time_constant, 0});
-  for (std::size_t i = 0; i < samples; ++i) {
-    file.push_back(
-        static_cast<uint8_t>(std::lround(128 + 100 * std::sin(2 * M_PI * tone_hz * i / rate))));
+  Bytes samples(static_cast<std::size_t>(seconds * rate));
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    samples[i] =
+        static_cast<uint8_t>(std::lround(128 + 100 * std::sin(2 * M_PI * tone_hz * i / rate)));
   }
-  file.push_back(0);
-  return file;
+  return VocFile({SoundBlock(time_constant, 0, samples), EndBlock()}, 0x010A);
 }
 
 }  // namespace bench_audio

@@ -1,37 +1,30 @@
 // How long the DOS layer takes to list a directory of 500 files with find-first and find-next,
 // as the picker's file pass does: half of the names are valid 8.3 names, half need aliases.
-#include <stdlib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/dos/Dos.h"
 #include "platform/testing/TestMachine.h"
+#include "support/TestDrive.h"
+#include "support/VocWriter.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kFiles = 500;
 constexpr int kRounds = 200;
 
-fs::path MakeDrive() {
-  std::string pattern = (fs::temp_directory_path() / "quendrel-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return {};
-  fs::path root = pattern;
-  fs::create_directory(root / "voices");
+void FillDrive(const TestDrive& drive) {
+  const Bytes silence = VocFile({EndBlock()});
   for (int i = 0; i < kFiles; ++i) {
     std::string name =
         i % 2 ? "Voice recording " + std::to_string(i) + ".voc" : "V" + std::to_string(i) + ".VOC";
-    std::ofstream(root / "voices" / name) << "Creative Voice File";
+    drive.Write("voices/" + name, silence);
   }
-  return root;
 }
 
 // Microseconds for one whole listing; returns the number of entries seen through `count`.
@@ -49,18 +42,17 @@ double ListOnce(int& count) {
 }  // namespace
 
 int main() {
-  fs::path root = MakeDrive();
-  if (root.empty()) return 1;
+  const TestDrive drive("bench-dos-list");
+  FillDrive(drive);
   MachineConfig config = TestMachine::DefaultConfig();
-  config.drive_root = root.string();
-  config.start_dir = root.string();
+  config.drive_root = drive.Root().string();
+  config.start_dir = drive.Root().string();
   std::vector<double> times;
   int count = 0;
   {
     TestMachine machine(config, true);
     for (int round = 0; round < kRounds; ++round) times.push_back(ListOnce(count));
   }
-  fs::remove_all(root);
   if (count != kFiles) {
     std::printf("dos_list_error: listed %d of %d files\n", count, kFiles);
     return 1;

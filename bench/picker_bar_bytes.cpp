@@ -2,8 +2,6 @@
 // test machine over a drive of ten files, the page is taken before and after the Down key, and
 // the presenter renders the change as it would for a terminal.
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,8 +13,7 @@
 #include "screen/Cursor.h"
 #include "screen/DirectVideo.h"
 #include "screen/Input.h"
-
-namespace fs = std::filesystem;
+#include "support/TestDrive.h"
 
 namespace {
 
@@ -40,11 +37,10 @@ std::size_t BytesBetween(const TextFrame& before, const TextFrame& after, Repeat
 }  // namespace
 
 int main() {
-  fs::path drive = fs::temp_directory_path() / "quendrel-bench-bar";
-  fs::create_directories(drive);
-  for (int i = 0; i < 10; ++i) std::ofstream(drive / ("FILE" + std::to_string(i) + ".VOC")) << "x";
+  const TestDrive drive("bench-bar");
+  for (int i = 0; i < 10; ++i) drive.WriteText("FILE" + std::to_string(i) + ".VOC", "x");
   MachineConfig config = TestMachine::DefaultConfig();
-  config.drive_root = config.start_dir = drive.string();
+  config.drive_root = config.start_dir = drive.Root().string();
   TestMachine machine(config);
   machine.Script({ExtendedKey(80), Key(27)});  // Down, then Esc
   machine.Run([] {
@@ -56,7 +52,6 @@ int main() {
     uint16_t code = 0;
     PickFile("*.voc", code);
   });
-  fs::remove_all(drive);
   if (pages.size() < 2) {
     std::printf("picker_bar_bytes: the bar never moved\n");
     return 1;

@@ -2,8 +2,6 @@
 // at once with Esc, on the virtual clock, so that only the work of reading and drawing counts.
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "picker/PickFile.h"
@@ -12,25 +10,23 @@
 #include "screen/Cursor.h"
 #include "screen/DirectVideo.h"
 #include "screen/Input.h"
+#include "support/TestDrive.h"
+#include "support/VocWriter.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 constexpr int kFiles = 500;
 constexpr int kRounds = 50;
 
 }  // namespace
 
 int main() {
-  const fs::path drive = fs::temp_directory_path() / "quendrel-bench-picker-list";
-  fs::remove_all(drive);
-  fs::create_directories(drive);
-  for (int i = 0; i < kFiles; ++i) {
-    std::ofstream(drive / ("V" + std::to_string(1000 + i) + ".VOC")) << "Creative Voice File";
-  }
+  const TestDrive drive("bench-picker-list");
+  const Bytes silence = VocFile({EndBlock()});
+  for (int i = 0; i < kFiles; ++i) drive.Write("V" + std::to_string(1000 + i) + ".VOC", silence);
   MachineConfig config = TestMachine::DefaultConfig();
-  config.drive_root = drive.string();
-  config.start_dir = drive.string();
+  config.drive_root = drive.Root().string();
+  config.start_dir = drive.Root().string();
   TestMachine machine(config);
   InitScreen();
   InitInput();
@@ -46,7 +42,6 @@ int main() {
     total_ms +=
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
-  fs::remove_all(drive);
 
   std::printf("picker_list_files: %d\n", kFiles);
   std::printf("picker_list_result_code: %u\n", code);

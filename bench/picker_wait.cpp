@@ -5,8 +5,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 #include "picker/PickFile.h"
 #include "picker/PickerOptions.h"
@@ -14,10 +12,9 @@
 #include "screen/Cursor.h"
 #include "screen/DirectVideo.h"
 #include "screen/Input.h"
+#include "support/TestDrive.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 double CpuSeconds() {
   rusage usage{};
@@ -29,14 +26,13 @@ double CpuSeconds() {
 }  // namespace
 
 int main() {
-  const fs::path drive = fs::temp_directory_path() / "quendrel-bench-picker-wait";
-  fs::remove_all(drive);
-  fs::create_directories(drive / "SUB");
-  for (int i = 0; i < 20; ++i) std::ofstream(drive / ("V" + std::to_string(i) + ".VOC")) << "v";
+  const TestDrive drive("bench-picker-wait");
+  drive.MakeDir("SUB");
+  for (int i = 0; i < 20; ++i) drive.WriteText("V" + std::to_string(i) + ".VOC", "v");
 
   MachineConfig config = TestMachine::DefaultConfig();
-  config.drive_root = drive.string();
-  config.start_dir = drive.string();
+  config.drive_root = drive.Root().string();
+  config.start_dir = drive.Root().string();
   config.mouse = true;
   TestMachine machine(config, /*real_time=*/true);
   InitScreen();
@@ -55,7 +51,6 @@ int main() {
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
   const double cpu = CpuSeconds() - cpu_start;
-  fs::remove_all(drive);
 
   std::printf("picker_wait_result_code: %u\n", code);
   std::printf("picker_wait_wall_seconds: %.3f\n", wall);

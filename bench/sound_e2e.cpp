@@ -13,9 +13,10 @@
 #include <cstdio>
 #include <random>
 
-#include "audio/VocWriter.h"
 #include "process_usage.h"
 #include "pulse_server.h"
+#include "support/TestDrive.h"
+#include "support/VocWriter.h"
 #include "terminal/PtyTerminal.h"
 
 using namespace bench_audio;
@@ -453,18 +454,6 @@ void PrintQuendrel(const QuendrelFigures& figures, const ServerBaseline& baselin
   PrintCost("quendrel", figures.long_cost, baseline);
 }
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char pattern[] = "/tmp/quendrel-drive-XXXXXX";
-    if (mkdtemp(pattern)) path = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path.empty()) fs::remove_all(path, ignored);
-  }
-};
-
 }  // namespace
 
 int main() {
@@ -475,8 +464,8 @@ int main() {
     PrintFailed("sound_e2e", server.Problem());
     return 1;
   }
-  TempDir drive;
-  const fs::path log = drive.path / "player.log";
+  const TestDrive drive("bench-sound");
+  const fs::path log = drive.Root() / "player.log";
 
   std::this_thread::sleep_for(seconds(1));
   ServerBaseline baseline;
@@ -508,10 +497,10 @@ int main() {
     PrintSpread("pulse_write_to_recorded_chunk_ms", floor.to_chunk_ms);
   }
 
-  const QuendrelFigures quendrel = RunQuendrel(server, recorder, drive.path);
+  const QuendrelFigures quendrel = RunQuendrel(server, recorder, drive.Root());
   PrintQuendrel(quendrel, baseline);
 
-  const std::string file = (drive.path / "PEER.VOC").string();
+  const std::string file = (drive.Root() / "PEER.VOC").string();
   WriteFile(file, SquareToneFile(kLongToneS));
   setenv("AUDIODRIVER", "pulseaudio", 1);      // SoX's choice of output
   setenv("SDL_AUDIODRIVER", "pulseaudio", 1);  // ffplay's

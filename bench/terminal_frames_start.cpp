@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TestDrive.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -81,8 +83,7 @@ double StartToFirstFrame(const Terminal& terminal, const std::string& drive) {
 }  // namespace
 
 int main() {
-  char drive[] = "/tmp/quendrel-bench-start-XXXXXX";
-  if (::mkdtemp(drive) == nullptr) return 1;
+  const TestDrive drive("bench-start");
   const Terminal terminals[] = {
       {"answering_xterm", "xterm-256color", true, "\x1b[?1049h"},
       {"silent_terminal", "xterm-256color", false, "\x1b[?1049h"},
@@ -92,7 +93,7 @@ int main() {
   for (const Terminal& terminal : terminals) {
     std::vector<double> times;
     for (int run = 0; run < kRuns; ++run) {
-      const double time = StartToFirstFrame(terminal, drive);
+      const double time = StartToFirstFrame(terminal, drive.Root());
       if (time < 0) break;
       times.push_back(time);
     }
@@ -105,6 +106,5 @@ int main() {
     std::printf("start_to_first_frame_%s_ms: median %.1f, max %.1f (budget 100)\n", terminal.name,
                 times[times.size() / 2], times.back());
   }
-  ::rmdir(drive);
   return status;
 }

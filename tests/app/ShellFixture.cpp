@@ -1,7 +1,7 @@
 #include "ShellFixture.h"
 
 #include "app/Quendrel.h"
-#include "audio/VocWriter.h"
+#include "support/VocWriter.h"
 
 namespace shell_test {
 

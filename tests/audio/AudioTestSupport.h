@@ -1,5 +1,5 @@
-// What the audio tests share: temporary directories, the reference tools, WAV files, and a
-// machine with the voice driver set up as the program sets it up.
+// What the audio tests share: the reference tools, WAV files, and a machine with the voice
+// driver set up as the program sets it up.
 #pragma once
 
 #include <atomic>
@@ -11,18 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "VocWriter.h"
 #include "platform/machine/MachineConfig.h"
 #include "platform/sound/VoiceCard.h"
 #include "platform/testing/TestMachine.h"
+#include "support/TestDrive.h"
+#include "support/VocWriter.h"
 
 namespace fs = std::filesystem;
-
-struct TempDir {
-  TempDir();
-  ~TempDir();
-  fs::path path;
-};
 
 void WriteFile(const fs::path& path, const Bytes& bytes);
 Bytes ReadFile(const fs::path& path);

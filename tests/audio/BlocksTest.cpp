@@ -93,14 +93,14 @@ class Blocks : public testing::TestWithParam<BlocksCase> {};
 
 TEST_P(Blocks, PlayAsTheirBlocksSay) {
   const BlocksCase& c = GetParam();
-  TempDir dir;
-  DriverSession session("wav:" + (dir.path / "heard.wav").string());
+  TestDrive dir{"audio"};
+  DriverSession session("wav:" + (dir.Root() / "heard.wav").string());
   const GuardedBytes data(Bytes(c.file.begin() + 26, c.file.end()));
   session.Start(data.span());
   if (c.break_at_start) session.Call(12, 0);
   ASSERT_TRUE(session.WaitUntilSilent(10'000)) << "the play did not end";
   session.machine.reset();
-  const Wav wav = ReadWav(dir.path / "heard.wav");
+  const Wav wav = ReadWav(dir.Root() / "heard.wav");
   EXPECT_EQ(wav.rate_hz, 10000u);
   EXPECT_EQ(wav.channels, 1u);
   EXPECT_EQ(wav.samples, c.heard);
@@ -111,10 +111,10 @@ INSTANTIATE_TEST_SUITE_P(Files, Blocks, testing::ValuesIn(kCases),
 
 TEST(Blocks, RateChangeIsResampledToTheFirstSoundsRate) {
   const Bytes fast = SineU8(400, 0.01);
-  TempDir dir;
+  TestDrive dir{"audio"};
   const Wav wav =
       PlayToWav(VocFile({SoundBlock(k10kHz, 0, kA), SoundBlock(k20kHz, 0, fast), EndBlock()}),
-                dir.path / "heard.wav");
+                dir.Root() / "heard.wav");
   // At half the rate every second sample of the 20 kHz block is heard; the phase carried over
   // from the first block lands on the odd ones.
   std::vector<int16_t> expected = Heard(kA);
@@ -128,10 +128,10 @@ TEST(Blocks, RateChangeIsResampledToTheFirstSoundsRate) {
 // fast block being time, not frames of the block after it.
 TEST(Blocks, BlockAfterAGigahertzBlockIsHeardWhole) {
   const Bytes slow = SineU8(10000, 0.001);
-  TempDir dir;
+  TestDrive dir{"audio"};
   const Wav wav = PlayToWav(VocFile({NewSoundBlock(1'000'000'000, 8, 1, 0, SineU8(3000, 0.01)),
                                      NewSoundBlock(192000, 8, 1, 0, slow), EndBlock()}),
-                            dir.path / "heard.wav");
+                            dir.Root() / "heard.wav");
   EXPECT_EQ(wav.rate_hz, 192000u);
   EXPECT_GE(wav.samples.size(), slow.size()) << "the start of the second block was lost";
   EXPECT_LE(wav.samples.size(), slow.size() + 2);
@@ -147,8 +147,8 @@ TEST(Blocks, StereoBlocksKeepTheirChannels) {
   // 256,000,000 / (2 x (65536 - 53926)) = 11,025 Hz per channel.
   const Bytes type8 = VocFile({ExtendedBlock(53926, 0, 1), SoundBlock(0, 0, interleaved),
                                SoundBlock(165, 0, left), EndBlock()});
-  TempDir dir;
-  const Wav wav = PlayToWav(type8, dir.path / "heard.wav");
+  TestDrive dir{"audio"};
+  const Wav wav = PlayToWav(type8, dir.Root() / "heard.wav");
   EXPECT_EQ(wav.rate_hz, 11025u);
   ASSERT_EQ(wav.channels, 2u);
   const std::vector<int16_t> stereo = Heard(interleaved);
@@ -163,16 +163,16 @@ TEST(Blocks, StereoBlocksKeepTheirChannels) {
 }
 
 TEST(Blocks, EndlessRepeatPlaysWholePassesUntilTheBreak) {
-  TempDir dir;
+  TestDrive dir{"audio"};
   const Bytes file = VocFile({RepeatBlock(0xFFFF), SoundBlock(k10kHz, 0, kA), RepeatEndBlock(),
                               SoundBlock(k10kHz, 0, kC), EndBlock()});
-  DriverSession session("wav:" + (dir.path / "heard.wav").string());
+  DriverSession session("wav:" + (dir.Root() / "heard.wav").string());
   session.Start(std::span(file).subspan(26));
   EXPECT_FALSE(session.WaitUntilSilent(95)) << "an endless repeat ended by itself";
   session.Call(12, 0);
   ASSERT_TRUE(session.WaitUntilSilent(1000)) << "the break did not end the repeat";
   session.machine.reset();
-  const Wav wav = ReadWav(dir.path / "heard.wav");
+  const Wav wav = ReadWav(dir.Root() / "heard.wav");
   ASSERT_EQ((wav.samples.size() - kC.size()) % kA.size(), 0u) << "a pass was cut short";
   EXPECT_GE((wav.samples.size() - kC.size()) / kA.size(), 9u);
 }

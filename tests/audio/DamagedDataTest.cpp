@@ -95,13 +95,13 @@ class Damaged : public testing::TestWithParam<DamagedCase> {};
 
 TEST_P(Damaged, PlaysWhatItCanAndEnds) {
   const DamagedCase& c = GetParam();
-  TempDir dir;
-  DriverSession session("wav:" + (dir.path / "heard.wav").string());
+  TestDrive dir{"audio"};
+  DriverSession session("wav:" + (dir.Root() / "heard.wav").string());
   const GuardedBytes data(Bytes(c.file.begin() + 26, c.file.end()));
   session.Start(data.span());
   ASSERT_TRUE(session.WaitUntilSilent(10'000)) << "the play did not end";
   session.machine.reset();
-  EXPECT_EQ(ReadWav(dir.path / "heard.wav").samples, c.heard);
+  EXPECT_EQ(ReadWav(dir.Root() / "heard.wav").samples, c.heard);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Damaged, testing::ValuesIn(kCases),

@@ -35,19 +35,19 @@ TEST(WavNames, LaterPlaysGetANumberBeforeTheExtension) {
 }
 
 TEST(WavOutput, EveryPlayIsAFileOfItsOwn) {
-  TempDir dir;
+  TestDrive dir{"audio"};
   const Bytes first = VocFile({SoundBlock(k10kHz, 0, SineU8(300, 0.01)), EndBlock()});
   const Bytes second = VocFile({NewSoundBlock(22050, 8, 2, 0, SineU8(400, 0.02)), EndBlock()});
   {
-    DriverSession session("wav:" + (dir.path / "play.wav").string());
+    DriverSession session("wav:" + (dir.Root() / "play.wav").string());
     for (const Bytes* file : {&first, &second, &first}) {
       session.Start(VoiceData(*file));
       ASSERT_TRUE(session.WaitUntilSilent(1000));
     }
   }
-  const Wav one = ReadWav(dir.path / "play.wav");
-  const Wav two = ReadWav(dir.path / "play-2.wav");
-  const Wav three = ReadWav(dir.path / "play-3.wav");
+  const Wav one = ReadWav(dir.Root() / "play.wav");
+  const Wav two = ReadWav(dir.Root() / "play-2.wav");
+  const Wav three = ReadWav(dir.Root() / "play-3.wav");
   EXPECT_EQ(one.rate_hz, 10000u);
   EXPECT_EQ(one.samples.size(), 300u);
   EXPECT_EQ(two.rate_hz, 22050u);
@@ -57,10 +57,10 @@ TEST(WavOutput, EveryPlayIsAFileOfItsOwn) {
 }
 
 TEST(WavOutput, APathThatIsNoFileIsRefusedAtTheStart) {
-  TempDir dir;
+  TestDrive dir{"audio"};
   for (const auto& [path, why] :
        {std::pair<std::string, std::string>{"/dev/null", "not a regular file"},
-        {dir.path.string(), "is a directory"}}) {
+        {dir.Root().string(), "is a directory"}}) {
     DriverSession session("wav:" + path);
     EXPECT_EQ(session.init_result, 1) << path;
     ASSERT_EQ(session.DeferredLines().size(), 1u) << path;
@@ -76,8 +76,8 @@ uint32_t LittleEndianAt(const Bytes& bytes, std::size_t at) {
 
 // A file size limit makes the writes fail part way through, as a full disk does.
 TEST(WavOutput, AFailedWriteStillLeavesAFinishedHeader) {
-  TempDir dir;
-  const fs::path path = dir.path / "cut.wav";
+  TestDrive dir{"audio"};
+  const fs::path path = dir.Root() / "cut.wav";
   const Bytes tone = OneSecondTone();  // 20,000 bytes of samples
   rlimit saved{};
   getrlimit(RLIMIT_FSIZE, &saved);
@@ -103,7 +103,7 @@ TEST(WavOutput, AFailedWriteStillLeavesAFinishedHeader) {
   EXPECT_EQ(LittleEndianAt(file, 4), file.size() - 8) << "the RIFF size";
   EXPECT_EQ(LittleEndianAt(file, 40), file.size() - 44) << "the data size";
   const Wav heard = ReadWav(path);
-  const Wav whole = PlayToWav(tone, dir.path / "whole.wav");
+  const Wav whole = PlayToWav(tone, dir.Root() / "whole.wav");
   ASSERT_LT(heard.samples.size(), whole.samples.size());
   EXPECT_TRUE(std::equal(heard.samples.begin(), heard.samples.end(), whole.samples.begin()));
 }
@@ -147,15 +147,15 @@ TEST(NullOutput, AGigahertzPlayStopsAtOnce) {
 }
 
 TEST(Driver, SpeakerOffMutesButKeepsTime) {
-  TempDir dir;
+  TestDrive dir{"audio"};
   const Bytes tone = OneSecondTone();
   {
-    DriverSession session("wav:" + (dir.path / "muted.wav").string());
+    DriverSession session("wav:" + (dir.Root() / "muted.wav").string());
     session.Call(4, 0);
     session.Start(VoiceData(tone));
     ASSERT_TRUE(session.WaitUntilSilent(5000));
   }
-  const Wav wav = ReadWav(dir.path / "muted.wav");
+  const Wav wav = ReadWav(dir.Root() / "muted.wav");
   ASSERT_EQ(wav.samples.size(), 10000u);
   EXPECT_EQ(std::count(wav.samples.begin(), wav.samples.end(), 0), 10000);
 }
@@ -203,9 +203,9 @@ TEST(Driver, UnknownFunctionsDoNothing) {
 // No sound server to be reached, and no OSS device: every system tried is named with its
 // reason, then the ways out.
 TEST(SdlOutput, NoDeviceNamesEverySystemTriedAndTheWaysOut) {
-  TempDir dir;
+  TestDrive dir{"audio"};
   ScopedEnvironment environment({{"SDL_AUDIODRIVER", "pulseaudio,dsp,no-such-system"},
-                                 {"PULSE_SERVER", "unix:" + (dir.path / "no-server").string()}});
+                                 {"PULSE_SERVER", "unix:" + (dir.Root() / "no-server").string()}});
   DriverSession session("sdl");
   EXPECT_EQ(session.init_result, 1);
   ASSERT_EQ(session.DeferredLines().size(), 1u);
@@ -223,8 +223,8 @@ TEST(SdlOutput, NoDeviceNamesEverySystemTriedAndTheWaysOut) {
 // SDL's disk output has one device, under SDL's name for a system's only output. (It opens
 // any name given: a name that no device has is tried with the real sound server.)
 TEST(SdlOutput, DevicesAreListedAndOpenedByName) {
-  TempDir dir;
-  const fs::path disk = dir.path / "device.raw";
+  TestDrive dir{"audio"};
+  const fs::path disk = dir.Root() / "device.raw";
   ScopedEnvironment environment({{"SDL_AUDIODRIVER", "disk"},
                                  {"SDL_DISKAUDIOFILE", disk.string()},
                                  {"SDL_DISKAUDIODELAY", "0"}});
@@ -239,16 +239,16 @@ TEST(SdlOutput, DevicesAreListedAndOpenedByName) {
 }
 
 std::vector<int16_t> HeardAtVolume(uint8_t percent, const Bytes& file) {
-  TempDir dir;
+  TestDrive dir{"audio"};
   MachineConfig config = TestMachine::DefaultConfig();
-  config.audio = "wav:" + (dir.path / "heard.wav").string();
+  config.audio = "wav:" + (dir.Root() / "heard.wav").string();
   config.volume_percent = percent;
   {
     DriverSession session(config, false);
     session.Start(VoiceData(file));
     EXPECT_TRUE(session.WaitUntilSilent(5000));
   }
-  return ReadWav(dir.path / "heard.wav").samples;
+  return ReadWav(dir.Root() / "heard.wav").samples;
 }
 
 TEST(Driver, VolumeScalesEverySampleTowardsSilence) {
@@ -286,8 +286,8 @@ double ToneHz(const std::vector<int16_t>& samples, int channels, double rate_hz)
 }
 
 TEST(SdlOutput, DeviceHearsTheSoundAtTheVolumeAsked) {
-  TempDir dir;
-  const fs::path disk = dir.path / "device.raw";
+  TestDrive dir{"audio"};
+  const fs::path disk = dir.Root() / "device.raw";
   ScopedEnvironment environment({{"SDL_AUDIODRIVER", "disk"},
                                  {"SDL_DISKAUDIOFILE", disk.string()},
                                  {"SDL_DISKAUDIODELAY", "0"}});
@@ -308,8 +308,8 @@ TEST(SdlOutput, DeviceHearsTheSoundAtTheVolumeAsked) {
 }
 
 TEST(SdlOutput, DeviceHearsTheSoundResampledToItsRate) {
-  TempDir dir;
-  const fs::path disk = dir.path / "device.raw";
+  TestDrive dir{"audio"};
+  const fs::path disk = dir.Root() / "device.raw";
   ScopedEnvironment environment({{"SDL_AUDIODRIVER", "disk"},
                                  {"SDL_DISKAUDIOFILE", disk.string()},
                                  {"SDL_DISKAUDIODELAY", "0"}});

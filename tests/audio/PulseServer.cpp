@@ -30,10 +30,10 @@ bool Alive(pid_t pid) { return kill(pid, 0) == 0; }
 }  // namespace
 
 PulseServer::PulseServer() {
-  const fs::path run = dir_.path / "run", home = dir_.path / "home";
-  fs::create_directories(run);
+  const fs::path& run = runtime_.Root();
+  const fs::path home = dir_.Root() / "home";
+  fs::create_directory_symlink(run, dir_.Root() / "run");
   fs::create_directories(home);
-  fs::permissions(run, fs::perms::owner_all);
   for (const auto& [name, value] :
        {std::pair<std::string, std::string>{"XDG_RUNTIME_DIR", run.string()},
         {"HOME", home.string()},
@@ -50,14 +50,14 @@ PulseServer::PulseServer() {
 }
 
 bool PulseServer::StartServer() {
-  const fs::path run = dir_.path / "run";
+  const fs::path& run = runtime_.Root();
   const std::string command =
       "pulseaudio -n --daemonize=yes --exit-idle-time=-1 "
       "--load='module-null-sink sink_name=null' --load=module-native-protocol-unix "
       ">" +
-      (dir_.path / "server.log").string() + " 2>&1";
+      (dir_.Root() / "server.log").string() + " 2>&1";
   if (!RunCommand(command)) {
-    const Bytes log = ReadFile(dir_.path / "server.log");
+    const Bytes log = ReadFile(dir_.Root() / "server.log");
     problem_ = "pulseaudio did not start: " + std::string(log.begin(), log.end());
     return false;
   }
@@ -78,7 +78,7 @@ void PulseServer::Kill() {
   kill(server_pid_, SIGKILL);
   WaitFor([&] { return !Alive(server_pid_); }, std::chrono::seconds(5));
   server_pid_ = 0;
-  fs::remove(dir_.path / "run" / "pulse" / "pid");
+  fs::remove(runtime_.Root() / "pulse" / "pid");
 }
 
 bool PulseServer::Restart() { return StartServer(); }
@@ -101,7 +101,7 @@ PulseServer::~PulseServer() {
 }
 
 bool PulseServer::StartRecording(int rate_hz) {
-  const std::string out = (dir_.path / "recording.raw").string();
+  const std::string out = (dir_.Root() / "recording.raw").string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
@@ -121,7 +121,9 @@ bool PulseServer::StartRecording(int rate_hz) {
                  std::chrono::seconds(5));
 }
 
-std::vector<int16_t> PulseServer::Recording() const { return ReadS16(dir_.path / "recording.raw"); }
+std::vector<int16_t> PulseServer::Recording() const {
+  return ReadS16(dir_.Root() / "recording.raw");
+}
 
 void PulseServer::StopRecording() {
   if (recorder_pid_ <= 0) return;

@@ -1,5 +1,9 @@
 // A PulseAudio server of the test's own with a null sink, and a recording of that sink's
 // monitor: the real audio path, from the driver through SDL's pulseaudio backend to a sink.
+// Its home, log and recording are in a TestDrive; its runtime folder, which holds the socket, is
+// a second one under /tmp, as a socket's path must fit in 108 bytes (sockaddr_un) and the
+// temporary directory of a build may lie deeper. The first links to it ("run"), so that the
+// cleanup after a ctest run finds a server that a crashed test left running by its pid file.
 #pragma once
 
 #include <sys/types.h>
@@ -36,7 +40,8 @@ class PulseServer {
  private:
   bool StartServer();
 
-  TempDir dir_;
+  TestDrive dir_{"pulse"};
+  TestDrive runtime_{"pulse-run", "/tmp"};
   std::vector<std::pair<std::string, std::string>> saved_env_;
   pid_t server_pid_ = 0;
   pid_t recorder_pid_ = 0;

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "VocWriter.h"
 #include "platform/sound/VocStream.h"
+#include "support/VocWriter.h"
 
 namespace {
 

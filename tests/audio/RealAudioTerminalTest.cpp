@@ -32,7 +32,7 @@ class RealAudioTerminal : public testing::Test {
   std::unique_ptr<PtyTerminal> StartQuendrel(std::vector<std::string> environment) {
     PtyOptions options;
     options.environment = std::move(environment);
-    return PtyTerminal::Start(QUENDREL_BINARY, {"--drive", drive_.path.string()}, options);
+    return PtyTerminal::Start(QUENDREL_BINARY, {"--drive", drive_.Root().string()}, options);
   }
 
   static void WaitForMainScreen(PtyTerminal& pty) {
@@ -74,13 +74,13 @@ class RealAudioTerminal : public testing::Test {
     EXPECT_NE(transcript.find("\x1b[23;2t", set), std::string::npos) << "the title not put back";
   }
 
-  TempDir drive_;
+  TestDrive drive_{"audio"};
 };
 
 TEST_F(RealAudioTerminal, NoSoundIsToldInTheTitleAtOnceAndAfterTheEnd) {
   const std::vector<std::string> environment = {
       "SDL_AUDIODRIVER=pulseaudio,dsp",
-      "PULSE_SERVER=unix:" + (drive_.path / "no-server").string()};
+      "PULSE_SERVER=unix:" + (drive_.Root() / "no-server").string()};
   auto pty = StartQuendrel(environment);
   ASSERT_TRUE(pty);
   WaitForMainScreen(*pty);
@@ -105,7 +105,7 @@ TEST_F(RealAudioTerminal, StoppedServerEndsThePlayAndThenSigtermEndsTheProgram) 
   PulseServer pulse;
   if (!pulse.Running()) GTEST_SKIP() << "no PulseAudio server: " << pulse.Problem();
   ASSERT_TRUE(pulse.StartRecording(48000));
-  WriteFile(drive_.path / "TONE.VOC", ThreeSecondTone());
+  WriteFile(drive_.Root() / "TONE.VOC", ThreeSecondTone());
   auto pty = StartQuendrel({"SDL_AUDIODRIVER=pulseaudio"});
   ASSERT_TRUE(pty);
   WaitForMainScreen(*pty);
@@ -127,7 +127,7 @@ TEST_F(RealAudioTerminal, CtrlCDuringAPlayOnAStoppedServerEndsTheProgram) {
   PulseServer pulse;
   if (!pulse.Running()) GTEST_SKIP() << "no PulseAudio server: " << pulse.Problem();
   ASSERT_TRUE(pulse.StartRecording(48000));
-  WriteFile(drive_.path / "TONE.VOC", ThreeSecondTone());
+  WriteFile(drive_.Root() / "TONE.VOC", ThreeSecondTone());
   auto pty = StartQuendrel({"SDL_AUDIODRIVER=pulseaudio"});
   ASSERT_TRUE(pty);
   WaitForMainScreen(*pty);

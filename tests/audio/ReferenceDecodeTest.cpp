@@ -91,19 +91,20 @@ class ReferenceDecode : public testing::TestWithParam<ReferenceCase> {};
 TEST_P(ReferenceDecode, DriverHearsWhatTheReferenceDecodes) {
   const ReferenceCase& c = GetParam();
   if (!HaveTool("sox") || !HaveTool("ffmpeg")) GTEST_SKIP() << "sox and ffmpeg are needed";
-  TempDir dir;
-  const fs::path voc = dir.path / "in.voc";
+  TestDrive dir{"audio"};
+  const fs::path voc = dir.Root() / "in.voc";
   if (c.make_file) {
     WriteFile(voc, c.make_file());
   } else {
-    ASSERT_TRUE(RunCommand("cd " + dir.path.string() + " && " + c.make_command)) << c.make_command;
+    ASSERT_TRUE(RunCommand("cd " + dir.Root().string() + " && " + c.make_command))
+        << c.make_command;
   }
-  ASSERT_TRUE(RunCommand("cd " + dir.path.string() + " && " + ReferenceCommand(c)));
-  const fs::path raw = dir.path / "ref.raw";
+  ASSERT_TRUE(RunCommand("cd " + dir.Root().string() + " && " + ReferenceCommand(c)));
+  const fs::path raw = dir.Root() / "ref.raw";
   const std::vector<int16_t> expected = c.raw == RawKind::U8 ? ReadU8AsS16(raw) : ReadS16(raw);
   ASSERT_FALSE(expected.empty());
 
-  const Wav heard = PlayToWav(ReadFile(voc), dir.path / "heard.wav");
+  const Wav heard = PlayToWav(ReadFile(voc), dir.Root() / "heard.wav");
   ASSERT_EQ(heard.samples.size(), expected.size()) << "a different number of samples";
   for (std::size_t i = 0; i < expected.size(); ++i) {
     ASSERT_EQ(heard.samples[i], expected[i]) << "first difference at sample " << i;

@@ -12,7 +12,7 @@
 namespace {
 
 TEST(UnboundedPlayRate, APlayIsNeverRenderedFasterThanAnOutputCanTake) {
-  TempDir dir;
+  TestDrive dir{"audio"};
   Bytes file = VocHeader(0x0114);
   const Bytes first = NewSoundBlock(50'000'000, 8, 1, 0x0000, Bytes(4, 128));  // 80 ns
   const Bytes rest = SoundBlock(131, 0, Bytes(80, 200));                       // 10 ms at 8 kHz
@@ -20,7 +20,7 @@ TEST(UnboundedPlayRate, APlayIsNeverRenderedFasterThanAnOutputCanTake) {
   file.insert(file.end(), rest.begin(), rest.end());
   file.push_back(0);
 
-  const Wav heard = PlayToWav(file, dir.path / "heard.wav");
+  const Wav heard = PlayToWav(file, dir.Root() / "heard.wav");
 
   EXPECT_LE(heard.rate_hz, 192'000u);
   EXPECT_LE(heard.samples.size(), 2'000u)

@@ -2,9 +2,10 @@
 // standard input from /dev/null, both outputs captured.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "support/TestDrive.h"
 
 struct CliResult {
   bool exited = false;
@@ -21,12 +22,3 @@ CliResult RunCli(const std::vector<std::string>& arguments, const std::string& d
 
 // The lines of `text`, without their line ends.
 std::vector<std::string> Lines(const std::string& text);
-
-// A directory of its own under the system's temporary one, removed with what it holds.
-struct ScratchDir {
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  std::filesystem::path path;
-};

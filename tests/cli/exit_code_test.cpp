@@ -6,7 +6,7 @@
 namespace {
 
 TEST(ExitCodes, OfHelpVersionUsageErrorsAndNoTerminal) {
-  ScratchDir dir;
+  TestDrive dir{"cli"};
   struct Case {
     std::vector<std::string> arguments;
     int exit_code;
@@ -35,7 +35,7 @@ TEST(ExitCodes, OfHelpVersionUsageErrorsAndNoTerminal) {
        "quendrel: standard input is not a terminal (Quendrel is a full-screen program)\n"},
   };
   for (const Case& c : cases) {
-    const CliResult run = RunCli(c.arguments, dir.path);
+    const CliResult run = RunCli(c.arguments, dir.Root());
     EXPECT_EQ(run.exit_code, c.exit_code) << c.arguments[0];
     EXPECT_TRUE(run.out.starts_with(c.out_start)) << c.arguments[0] << ": " << run.out;
     EXPECT_EQ(run.err, c.err) << c.arguments[0];

@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "audio/VocWriter.h"
 #include "cli/CliRun.h"
+#include "support/VocWriter.h"
 
 namespace {
 
@@ -42,9 +42,9 @@ Bytes EveryBlockType() {
 }
 
 TEST(Info, ListsEveryBlockTypeAndThePlayingTime) {
-  ScratchDir dir;
-  Write(dir.path / "ALL.VOC", EveryBlockType());
-  const CliResult run = RunCli({"--info", "ALL.VOC"}, dir.path);
+  TestDrive dir{"cli"};
+  Write(dir.Root() / "ALL.VOC", EveryBlockType());
+  const CliResult run = RunCli({"--info", "ALL.VOC"}, dir.Root());
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.err, "");
   // 0.1 + 0.05 + 0.1 + 3 x (201 + 298 + 397) / 8000 + 0.1 + 0.1 + 0.1 + 0.1 + 0.05 = 1.036
@@ -129,10 +129,10 @@ TEST(Info, TellsAnEndlessRepeatAndWhereDamageEndsOutput) {
        "  playing time: 0.010 s\n",
        ""},
   };
-  ScratchDir dir;
+  TestDrive dir{"cli"};
   for (const Case& c : cases) {
-    Write(dir.path / c.name, c.file);
-    const CliResult run = RunCli({"--info", c.name}, dir.path);
+    Write(dir.Root() / c.name, c.file);
+    const CliResult run = RunCli({"--info", c.name}, dir.Root());
     EXPECT_TRUE(run.out.ends_with(c.listing_end)) << c.name << ":\n" << run.out;
     EXPECT_EQ(run.err,
               c.reason.empty() ? "" : "quendrel: " + std::string(c.name) + ": " + c.reason + "\n")
@@ -142,19 +142,19 @@ TEST(Info, TellsAnEndlessRepeatAndWhereDamageEndsOutput) {
 }
 
 TEST(Info, GivesOneLineForEachFileThatIsNoVoiceFile) {
-  ScratchDir dir;
-  Write(dir.path / "GOOD.VOC", VocFile({SoundBlock(156, 0, Filled(100)), EndBlock()}));
-  Write(dir.path / "TEXT.VOC", Bytes{'h', 'e', 'l', 'l', 'o'});
+  TestDrive dir{"cli"};
+  Write(dir.Root() / "GOOD.VOC", VocFile({SoundBlock(156, 0, Filled(100)), EndBlock()}));
+  Write(dir.Root() / "TEXT.VOC", Bytes{'h', 'e', 'l', 'l', 'o'});
   Bytes inside = VocFile({EndBlock()});
   inside[20] = 12;
   Bytes past = VocFile({EndBlock()});
   past[20] = 200;
-  Write(dir.path / "INSIDE.VOC", inside);
-  Write(dir.path / "PAST.VOC", past);
-  std::filesystem::create_directory(dir.path / "SUB.VOC");
+  Write(dir.Root() / "INSIDE.VOC", inside);
+  Write(dir.Root() / "PAST.VOC", past);
+  std::filesystem::create_directory(dir.Root() / "SUB.VOC");
   const CliResult run = RunCli(
       {"--info", "GOOD.VOC", "TEXT.VOC", "MISSING.VOC", "INSIDE.VOC", "PAST.VOC", "SUB.VOC/X"},
-      dir.path);
+      dir.Root());
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(
       run.err,

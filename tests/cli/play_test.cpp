@@ -8,9 +8,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "audio/VocWriter.h"
 #include "cli/CliRun.h"
 #include "platform/sound/VocPlayer.h"
+#include "support/VocWriter.h"
 #include "terminal/PtyTerminal.h"
 
 namespace {
@@ -118,23 +118,23 @@ void PlayInFullScreen(const fs::path& drive, const std::vector<std::string>& nam
 }
 
 TEST(CommandLinePlay, WritesWhatTheFullScreenProgramPlaysSampleForSample) {
-  ScratchDir drive;
+  TestDrive drive{"cli"};
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(QUENDREL_SOURCE_DIR "/samples")) {
     if (entry.path().extension() == ".VOC") {
-      fs::copy_file(entry.path(), drive.path / entry.path().filename());
+      fs::copy_file(entry.path(), drive.Root() / entry.path().filename());
       names.push_back(entry.path().filename().string());
     }
   }
-  Write(drive.path / "DAMAGED.VOC", DamagedFile());
+  Write(drive.Root() / "DAMAGED.VOC", DamagedFile());
   names.push_back("DAMAGED.VOC");
   std::sort(names.begin(), names.end());  // as the picker lists them
   ASSERT_GE(names.size(), 6u);
 
-  PlayInFullScreen(drive.path, names);
-  std::vector<std::string> arguments = {"--audio", "wav:" + (drive.path / "cli.wav").string()};
+  PlayInFullScreen(drive.Root(), names);
+  std::vector<std::string> arguments = {"--audio", "wav:" + (drive.Root() / "cli.wav").string()};
   arguments.insert(arguments.end(), names.begin(), names.end());
-  const CliResult cli = RunCli(arguments, drive.path);
+  const CliResult cli = RunCli(arguments, drive.Root());
   EXPECT_EQ(cli.exit_code, 1) << "the damaged file did not all play";
   EXPECT_EQ(cli.err,
             "quendrel: DAMAGED.VOC: damaged: block 3 at byte 6046: pack 71 is no codec; output "
@@ -143,14 +143,14 @@ TEST(CommandLinePlay, WritesWhatTheFullScreenProgramPlaysSampleForSample) {
 
   for (std::size_t i = 0; i < names.size(); ++i) {
     // The intro's two sounds were the full-screen program's first plays.
-    const Wav full_screen = ReadWav(drive.path / ("fs-" + std::to_string(i + 3) + ".wav"));
+    const Wav full_screen = ReadWav(drive.Root() / ("fs-" + std::to_string(i + 3) + ".wav"));
     const Wav command_line =
-        ReadWav(drive.path / (i == 0 ? "cli.wav" : "cli-" + std::to_string(i + 1) + ".wav"));
+        ReadWav(drive.Root() / (i == 0 ? "cli.wav" : "cli-" + std::to_string(i + 1) + ".wav"));
     ASSERT_FALSE(full_screen.samples.empty()) << names[i];
     EXPECT_EQ(command_line.rate_hz, full_screen.rate_hz) << names[i];
     EXPECT_EQ(command_line.channels, full_screen.channels) << names[i];
     std::vector<int16_t> expected = full_screen.samples;
-    const RepeatShape repeat = ShapeOfRepeat(ReadBytes(drive.path / names[i]));
+    const RepeatShape repeat = ShapeOfRepeat(ReadBytes(drive.Root() / names[i]));
     if (repeat.passes > 1) {
       const std::size_t at = repeat.before * full_screen.channels;
       const std::vector<int16_t> pass(expected.begin() + at,
@@ -166,17 +166,17 @@ TEST(CommandLinePlay, WritesWhatTheFullScreenProgramPlaysSampleForSample) {
         << names[i] << ": sample " << (differ.first - expected.begin()) << " differs";
   }
   // The repeat's passes were all there: the sample with one did repeat.
-  EXPECT_GT(ShapeOfRepeat(ReadBytes(drive.path / "LOOPTONE.VOC")).passes, 1u);
+  EXPECT_GT(ShapeOfRepeat(ReadBytes(drive.Root() / "LOOPTONE.VOC")).passes, 1u);
 }
 
 TEST(CommandLinePlay, ReportsEachFileThatDidNotPlayAndNothingForTheOthers) {
-  ScratchDir dir;
+  TestDrive dir{"cli"};
   const Bytes good = VocFile({SoundBlock(6, 0, Bytes(400, 128)), EndBlock()});  // 4,000 Hz, 0.1 s
-  Write(dir.path / "ONE.VOC", good);
-  Write(dir.path / "TWO.VOC", good);
-  Write(dir.path / "NOTES.TXT", Bytes(100, 'x'));
-  fs::create_directory(dir.path / "OUT");
-  const std::string unwritable = (dir.path / "none" / "x.wav").string();
+  Write(dir.Root() / "ONE.VOC", good);
+  Write(dir.Root() / "TWO.VOC", good);
+  Write(dir.Root() / "NOTES.TXT", Bytes(100, 'x'));
+  fs::create_directory(dir.Root() / "OUT");
+  const std::string unwritable = (dir.Root() / "none" / "x.wav").string();
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
@@ -206,7 +206,7 @@ TEST(CommandLinePlay, ReportsEachFileThatDidNotPlayAndNothingForTheOthers) {
        "Try quendrel --help for the options.\n"},
   };
   for (const Case& c : cases) {
-    const CliResult run = RunCli(c.arguments, dir.path);
+    const CliResult run = RunCli(c.arguments, dir.Root());
     EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
     EXPECT_EQ(run.err, c.err) << c.name;
     EXPECT_EQ(run.out, "") << c.name;
@@ -214,17 +214,18 @@ TEST(CommandLinePlay, ReportsEachFileThatDidNotPlayAndNothingForTheOthers) {
 }
 
 TEST(CommandLinePlay, ConvertsAnEndlessRepeatOnceAndAtOnce) {
-  ScratchDir dir;
+  TestDrive dir{"cli"};
   constexpr std::size_t kLoopFrames = 80000;  // 20 s at 4,000 Hz: more than the program's buffer
-  Write(dir.path / "LOOP.VOC", VocFile({SoundBlock(6, 0, Bytes(400, 200)), RepeatBlock(0xFFFF),
-                                        SoundBlock(6, 0, Bytes(kLoopFrames, 100)), RepeatEndBlock(),
-                                        SoundBlock(6, 0, Bytes(400, 200)), EndBlock()}));
+  Write(dir.Root() / "LOOP.VOC",
+        VocFile({SoundBlock(6, 0, Bytes(400, 200)), RepeatBlock(0xFFFF),
+                 SoundBlock(6, 0, Bytes(kLoopFrames, 100)), RepeatEndBlock(),
+                 SoundBlock(6, 0, Bytes(400, 200)), EndBlock()}));
   const auto start = std::chrono::steady_clock::now();
-  const CliResult run = RunCli({"--audio", "wav:out.wav", "LOOP.VOC"}, dir.path);
+  const CliResult run = RunCli({"--audio", "wav:out.wav", "LOOP.VOC"}, dir.Root());
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10))
       << "converted as fast as it goes, not in the 20 s it lasts";
-  const Wav wav = ReadWav(dir.path / "out.wav");
+  const Wav wav = ReadWav(dir.Root() / "out.wav");
   EXPECT_EQ(wav.rate_hz, 4000u);
   ASSERT_EQ(wav.samples.size(), kLoopFrames + 800) << "the endless pass written once";
   EXPECT_EQ(wav.samples[399], (200 - 128) * 256);

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <regex>
 
-#include "audio/VocWriter.h"
 #include "cli/CliRun.h"
+#include "support/VocWriter.h"
 #include "terminal/PtyTerminal.h"
 
 namespace {
@@ -27,9 +27,10 @@ void Write(const fs::path& path, const Bytes& bytes) {
 class ProgressLineTest : public testing::Test {
  protected:
   void SetUp() override {
-    Write(dir_.path / "TONE.VOC", VocFile({SoundBlock(k4000Hz, 0, Bytes(8000, 180)), EndBlock()}));
+    Write(dir_.Root() / "TONE.VOC",
+          VocFile({SoundBlock(k4000Hz, 0, Bytes(8000, 180)), EndBlock()}));
     // Half a second, then a quarter-second pass repeated without end, then a quarter second.
-    Write(dir_.path / "LOOP.VOC",
+    Write(dir_.Root() / "LOOP.VOC",
           VocFile({SoundBlock(k4000Hz, 0, Bytes(2000, 180)), RepeatBlock(0xFFFF),
                    SoundBlock(k4000Hz, 0, Bytes(1000, 90)), RepeatEndBlock(),
                    SoundBlock(k4000Hz, 0, Bytes(1000, 180)), EndBlock()}));
@@ -38,7 +39,7 @@ class ProgressLineTest : public testing::Test {
   std::unique_ptr<PtyTerminal> Start(const std::vector<std::string>& files,
                                      bool job_control = false) {
     PtyOptions options;
-    options.working_directory = dir_.path.string();
+    options.working_directory = dir_.Root().string();
     options.job_control = job_control;
     std::vector<std::string> arguments = {"--audio", "null"};
     arguments.insert(arguments.end(), files.begin(), files.end());
@@ -58,7 +59,7 @@ class ProgressLineTest : public testing::Test {
         << "the line erased: " << pty.Screen().RowText(1);
   }
 
-  ScratchDir dir_;
+  TestDrive dir_{"cli"};
 };
 
 TEST_F(ProgressLineTest, ShowsTimeAndBlockPausesWithSpaceAndLeavesNoTrace) {

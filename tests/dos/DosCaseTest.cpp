@@ -40,11 +40,11 @@ class CaseClash : public DriveTest {
  protected:
   void SetUp() override {
     DriveTest::SetUp();
-    Write("CASE.VOC", "upper");
-    Write("Case.Voc", "mixed");
-    Write("case.voc", "lower");
-    Write("SUB/IN.VOC", "in upper dir");
-    Write("sub/IN.VOC", "in lower dir");
+    drive_.WriteText("CASE.VOC", "upper");
+    drive_.WriteText("Case.Voc", "mixed");
+    drive_.WriteText("case.voc", "lower");
+    drive_.WriteText("SUB/IN.VOC", "in upper dir");
+    drive_.WriteText("sub/IN.VOC", "in lower dir");
     Start();
   }
 
@@ -53,7 +53,7 @@ class CaseClash : public DriveTest {
     std::map<std::string, std::string> contents;
     for (const auto& entry : fs::directory_iterator(root_)) {
       if (entry.is_regular_file())
-        contents[entry.path().filename()] = Read(entry.path().filename());
+        contents[entry.path().filename()] = drive_.ReadText(entry.path().filename());
     }
     return contents;
   }
@@ -92,9 +92,9 @@ TEST_F(CaseClash, OpenFindsTheFileTheNameIsFor) {
 
 TEST_F(CaseClash, CreateTruncatesOnlyTheFileTheNameIsFor) {
   for (const auto& c : kNames) {
-    Write("CASE.VOC", "upper");
-    Write("Case.Voc", "mixed");
-    Write("case.voc", "lower");
+    drive_.WriteText("CASE.VOC", "upper");
+    drive_.WriteText("Case.Voc", "mixed");
+    drive_.WriteText("case.voc", "lower");
     ASSERT_EQ(CreateDos(c.typed, "created"), 0) << c.typed;
     EXPECT_EQ(Contents(), ContentsWith(c.host_name, "created")) << c.typed;
   }
@@ -102,19 +102,19 @@ TEST_F(CaseClash, CreateTruncatesOnlyTheFileTheNameIsFor) {
 
 TEST_F(CaseClash, RenameAndSaveReplaceOnlyTheFileTheNameIsFor) {
   for (const auto& c : kNames) {
-    Write("CASE.VOC", "upper");
-    Write("Case.Voc", "mixed");
-    Write("case.voc", "lower");
-    Write("NEW.TMP", "renamed");
+    drive_.WriteText("CASE.VOC", "upper");
+    drive_.WriteText("Case.Voc", "mixed");
+    drive_.WriteText("case.voc", "lower");
+    drive_.WriteText("NEW.TMP", "renamed");
     DosFile file;
     AssignFile(file, "NEW.TMP");
     EXPECT_EQ(Unchecked([&] { RenameFile(file, c.typed); }), 0) << c.typed;
     EXPECT_EQ(Contents(), ContentsWith(c.host_name, "renamed")) << c.typed;
   }
   for (const auto& c : kNames) {
-    Write("CASE.VOC", "upper");
-    Write("Case.Voc", "mixed");
-    Write("case.voc", "lower");
+    drive_.WriteText("CASE.VOC", "upper");
+    drive_.WriteText("Case.Voc", "mixed");
+    drive_.WriteText("case.voc", "lower");
     TestRun run = machine_->Run([&] {
       InitVoiceFile();
       const std::string saved = "saved";
@@ -131,8 +131,9 @@ TEST_F(CaseClash, ASearchForOneNameFindsTheFileThatNameOpens) {
   for (const auto& c : kNames) {
     SearchRec rec;
     ASSERT_EQ(FindFirst(c.typed, 0, rec), 0) << c.typed;
-    EXPECT_EQ(rec.size, static_cast<int32_t>(Read(c.host_name).size())) << c.typed;
-    EXPECT_EQ(ReadDos(rec.name), Read(c.host_name)) << c.typed << " found as " << rec.name;
+    EXPECT_EQ(rec.size, static_cast<int32_t>(drive_.ReadText(c.host_name).size())) << c.typed;
+    EXPECT_EQ(ReadDos(rec.name), drive_.ReadText(c.host_name))
+        << c.typed << " found as " << rec.name;
     EXPECT_EQ(FindNext(rec), kNoMoreFiles) << c.typed;
   }
   // Wildcards still match by DOS name, each file once.
@@ -142,10 +143,10 @@ TEST_F(CaseClash, ASearchForOneNameFindsTheFileThatNameOpens) {
 
 // A name with no exact host match and no clash: letter case does not matter.
 TEST_F(CaseClash, WithoutAClashCaseIsIgnoredAndANewFileKeepsTheTypedCase) {
-  Write("only.voc", "only");
+  drive_.WriteText("only.voc", "only");
   EXPECT_EQ(ReadDos("ONLY.VOC"), "only");
   ASSERT_EQ(CreateDos("Only.Voc", "again"), 0);
-  EXPECT_EQ(Read("only.voc"), "again");
+  EXPECT_EQ(drive_.ReadText("only.voc"), "again");
   ASSERT_EQ(CreateDos("Fresh.Voc", "fresh"), 0);
   EXPECT_TRUE(fs::exists(root_ / "Fresh.Voc"));
   EXPECT_EQ(ReadDos("FRESH.VOC"), "fresh");

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <fstream>
 #include <set>
 
 #include "dos/DriveFixture.h"
@@ -74,19 +75,19 @@ TEST_F(DosFiles, CutsANewLongNameToEightThree) {
 }
 
 TEST_F(DosFiles, RewriteOfAnExistingNameTruncatesThatFileWhateverItsCase) {
-  Write("song.voc", "a long old content");
+  drive_.WriteText("song.voc", "a long old content");
   Start();
   ASSERT_EQ(WriteDos("SONG.VOC", "new"), 0);
   EXPECT_EQ(HostNames(root_), std::set<std::string>{"song.voc"});
-  EXPECT_EQ(Read("song.voc"), "new");
+  EXPECT_EQ(drive_.ReadText("song.voc"), "new");
 }
 
 TEST_F(DosFiles, OpenFailuresGiveDosErrorCodes) {
-  Write("plain.voc", "x");
-  Write("locked.voc", "x");
-  MakeReadOnly("locked.voc");
-  MakeDir("sub");
-  Write("sub/inner.voc", "x");
+  drive_.WriteText("plain.voc", "x");
+  drive_.WriteText("locked.voc", "x");
+  drive_.MakeReadOnly("locked.voc");
+  drive_.MakeDir("sub");
+  drive_.WriteText("sub/inner.voc", "x");
   fs::create_symlink("nowhere.voc", root_ / "broken.voc");
   fs::create_symlink("loop2.voc", root_ / "loop1.voc");
   fs::create_symlink("loop1.voc", root_ / "loop2.voc");
@@ -119,19 +120,19 @@ TEST_F(DosFiles, OpenFailuresGiveDosErrorCodes) {
 }
 
 TEST_F(DosFiles, ReadOnlyIsEnforcedByTheDosLayerEvenForRoot) {
-  Write("locked.voc", "keep me");
-  MakeReadOnly("locked.voc");
+  drive_.WriteText("locked.voc", "keep me");
+  drive_.MakeReadOnly("locked.voc");
   Start();
   EXPECT_EQ(WriteDos("locked.voc", "gone"), kAccessDenied);
   DosFile file;
   AssignFile(file, "LOCKED.VOC");
   EXPECT_EQ(Unchecked([&] { EraseFile(file); }), kAccessDenied);
-  EXPECT_EQ(Read("locked.voc"), "keep me");
+  EXPECT_EQ(drive_.ReadText("locked.voc"), "keep me");
 }
 
 TEST_F(DosFiles, ACheckedFailureEndsTheProgramWithTheRuntimeErrorReport) {
-  Write("locked.voc", "x");
-  MakeReadOnly("locked.voc");
+  drive_.WriteText("locked.voc", "x");
+  drive_.MakeReadOnly("locked.voc");
   TestMachine& machine = Start();
   const struct {
     const char* path;
@@ -151,7 +152,7 @@ TEST_F(DosFiles, ACheckedFailureEndsTheProgramWithTheRuntimeErrorReport) {
 }
 
 TEST_F(DosFiles, APendingErrorStopsLaterOperationsUntilItIsTaken) {
-  Write("there.voc", "x");
+  drive_.WriteText("there.voc", "x");
   Start();
   {
     IoCheckingOff off;
@@ -182,7 +183,7 @@ TEST_F(DosFiles, APendingErrorStopsLaterOperationsUntilItIsTaken) {
 }
 
 TEST_F(DosFiles, APendingErrorEndsTheNextCheckedOperation) {
-  Write("there.voc", "x");
+  drive_.WriteText("there.voc", "x");
   TestMachine& machine = Start();
   TestRun run = machine.Run([] {
     {
@@ -199,7 +200,7 @@ TEST_F(DosFiles, APendingErrorEndsTheNextCheckedOperation) {
 }
 
 TEST_F(DosFiles, ShortReadsAndReadsPastTheBufferAreError100) {
-  Write("ten.bin", "0123456789");
+  drive_.WriteText("ten.bin", "0123456789");
   Start();
   DosFile file;
   AssignFile(file, "ten.bin");
@@ -250,10 +251,10 @@ TEST_F(DosFiles, ACreateNeverWritesThroughADanglingLink) {
 }
 
 TEST_F(DosFiles, RenameReplacesAnUnprotectedTarget) {
-  Write("save.tmp", "new data");
-  Write("Target.voc", "old data");
-  Write("locked.voc", "locked");
-  MakeReadOnly("locked.voc");
+  drive_.WriteText("save.tmp", "new data");
+  drive_.WriteText("Target.voc", "old data");
+  drive_.WriteText("locked.voc", "locked");
+  drive_.MakeReadOnly("locked.voc");
   Start();
   DosFile file;
   AssignFile(file, "SAVE.TMP");
@@ -262,15 +263,15 @@ TEST_F(DosFiles, RenameReplacesAnUnprotectedTarget) {
   EXPECT_EQ(Unchecked([&] { RenameFile(file, "TARGET.VOC"); }), 0);
   EXPECT_EQ(file.name, "TARGET.VOC");
   EXPECT_EQ(HostNames(root_), (std::set<std::string>{"Target.voc", "locked.voc"}));
-  EXPECT_EQ(Read("Target.voc"), "new data");
+  EXPECT_EQ(drive_.ReadText("Target.voc"), "new data");
   DosFile missing;
   AssignFile(missing, "missing.voc");
   EXPECT_EQ(Unchecked([&] { RenameFile(missing, "other.voc"); }), kFileNotFound);
 }
 
 TEST_F(DosFiles, RenameToAFreshNameKeepsTheTypedCaseAndMayMoveDirectories) {
-  Write("a.tmp", "data");
-  MakeDir("sub");
+  drive_.WriteText("a.tmp", "data");
+  drive_.MakeDir("sub");
   Start();
   DosFile file;
   AssignFile(file, "A.TMP");
@@ -280,8 +281,8 @@ TEST_F(DosFiles, RenameToAFreshNameKeepsTheTypedCaseAndMayMoveDirectories) {
 }
 
 TEST_F(DosFiles, EraseRemovesFilesOnly) {
-  Write("gone.voc", "x");
-  MakeDir("sub");
+  drive_.WriteText("gone.voc", "x");
+  drive_.MakeDir("sub");
   Start();
   DosFile file;
   AssignFile(file, "GONE.VOC");
@@ -296,8 +297,8 @@ TEST_F(DosFiles, EraseRemovesFilesOnly) {
 TEST_F(DosFiles, AppendFindsABareNameInTheDataDirectory) {
   std::ofstream(data_ / "CT-VOICE.DRV", std::ios::binary) << "driver";
   std::ofstream(data_ / "By.Voc", std::ios::binary) << "data dir copy";
-  Write("by.voc", "current dir copy");
-  MakeDir("sub");
+  drive_.WriteText("by.voc", "current dir copy");
+  drive_.MakeDir("sub");
   Start();
   EXPECT_EQ(ReadDos("CT-VOICE.DRV"), "driver");
   EXPECT_EQ(ReadDos("ct-voice.drv"), "driver");
@@ -312,10 +313,10 @@ TEST_F(DosFiles, AppendFindsABareNameInTheDataDirectory) {
 }
 
 TEST_F(DosFiles, TheCurrentDirectoryStartsAtTheStartDirectory) {
-  MakeDir("voices/old");
-  MakeDir("My Voices");
-  Write("voices/old/x.voc", "old x");
-  Write("voices/top.voc", "top");
+  drive_.MakeDir("voices/old");
+  drive_.MakeDir("My Voices");
+  drive_.WriteText("voices/old/x.voc", "old x");
+  drive_.WriteText("voices/top.voc", "top");
   fs::path elsewhere = data_;
   const struct {
     fs::path start;
@@ -350,7 +351,8 @@ TEST_F(DosFiles, EveryAliasOpensItsOwnFile) {
       "test.voc",         "TEST.VOC",           "Test.Voc",        "x y z",
       "MYRECO~1.VOC",     "semi;colon.voc",     "quote\".voc",     "star*.voc",
   };
-  for (std::size_t i = 0; i < hosts.size(); ++i) Write(hosts[i], "file " + std::to_string(i));
+  for (std::size_t i = 0; i < hosts.size(); ++i)
+    drive_.WriteText(hosts[i], "file " + std::to_string(i));
   Start();
   std::vector<std::string> listed = Listing("*.*", kAttrHidden);
   ASSERT_EQ(listed.size(), hosts.size());

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <set>
 
 #include "dos/DriveFixture.h"
@@ -72,11 +73,11 @@ class SavingOver : public DriveTest {
 
 TEST_F(SavingOver, TheReplacedFileKeepsItsMode) {
   for (mode_t mode : {0600, 0640, 0644, 0660, 0604, 0666, 0700}) {
-    Write("OUT.VOC", "old content");
+    drive_.WriteText("OUT.VOC", "old content");
     fs::permissions(root_ / "OUT.VOC", static_cast<fs::perms>(mode));
     ASSERT_EQ(Save("OUT.VOC", "new voice data"), 0);
     EXPECT_EQ(FactsOf(root_ / "OUT.VOC").mode, mode) << std::oct << "mode 0" << mode;
-    EXPECT_EQ(Read("OUT.VOC"), "new voice data");
+    EXPECT_EQ(drive_.ReadText("OUT.VOC"), "new voice data");
     EXPECT_EQ(NamesIn(root_), std::set<std::string>{"OUT.VOC"}) << "no temporary file left";
   }
 }
@@ -105,7 +106,7 @@ TEST_F(SavingOver, ANewFileGetsTheUsualModeButOnlyOnceItIsClosedAndTheProgramGoe
 }
 
 TEST_F(SavingOver, AFileWithOtherHardLinksIsWrittenInPlaceForAllOfThem) {
-  Write("OUT.VOC", "old content, longer than the new");
+  drive_.WriteText("OUT.VOC", "old content, longer than the new");
   fs::permissions(root_ / "OUT.VOC", static_cast<fs::perms>(0640));
   fs::create_hard_link(root_ / "OUT.VOC", root_ / "TWIN.VOC");
   fs::create_hard_link(root_ / "OUT.VOC", data_ / "elsewhere.voc");
@@ -122,8 +123,8 @@ TEST_F(SavingOver, AFileWithOtherHardLinksIsWrittenInPlaceForAllOfThem) {
 }
 
 TEST_F(SavingOver, ASymbolicLinkStaysALinkAndItsFileTakesTheContent) {
-  MakeDir("real");
-  Write("real/TARGET.VOC", "old inside");
+  drive_.MakeDir("real");
+  drive_.WriteText("real/TARGET.VOC", "old inside");
   fs::permissions(root_ / "real/TARGET.VOC", static_cast<fs::perms>(0600));
   fs::create_symlink("real/TARGET.VOC", root_ / "INSIDE.VOC");
   std::ofstream(data_ / "outside.voc") << "old outside";  // on the same disk, off the drive
@@ -146,7 +147,7 @@ TEST_F(SavingOver, ASymbolicLinkStaysALinkAndItsFileTakesTheContent) {
 
 TEST_F(SavingOver, TheOwnerAndGroupAreKeptWhereTheHostAllows) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can give a file another owner";
-  Write("OUT.VOC", "old");
+  drive_.WriteText("OUT.VOC", "old");
   fs::permissions(root_ / "OUT.VOC", static_cast<fs::perms>(0640));
   ASSERT_EQ(chown((root_ / "OUT.VOC").c_str(), 4321, 4322), 0);
   ASSERT_EQ(Save("OUT.VOC", "new"), 0);
@@ -154,7 +155,7 @@ TEST_F(SavingOver, TheOwnerAndGroupAreKeptWhereTheHostAllows) {
   EXPECT_EQ(after.owner, 4321u);
   EXPECT_EQ(after.group, 4322u);
   EXPECT_EQ(after.mode, 0640);
-  EXPECT_EQ(Read("OUT.VOC"), "new");
+  EXPECT_EQ(drive_.ReadText("OUT.VOC"), "new");
 }
 
 // A user who may write another user's file but not give it away: the file is written in place
@@ -164,10 +165,10 @@ TEST_F(SavingOver, AnotherUsersFileIsWrittenInPlaceOrRefused) {
   constexpr uid_t kUser = 4400;
   constexpr gid_t kGroup = 4400;
   fs::permissions(root_, fs::perms::all);
-  Write("SHARED.VOC", "old shared");
+  drive_.WriteText("SHARED.VOC", "old shared");
   fs::permissions(root_ / "SHARED.VOC", static_cast<fs::perms>(0664));
   ASSERT_EQ(chown((root_ / "SHARED.VOC").c_str(), 0, kGroup), 0);
-  Write("THEIRS.VOC", "old theirs");
+  drive_.WriteText("THEIRS.VOC", "old theirs");
   fs::permissions(root_ / "THEIRS.VOC", static_cast<fs::perms>(0644));
 
   const struct {
@@ -186,7 +187,7 @@ TEST_F(SavingOver, AnotherUsersFileIsWrittenInPlaceOrRefused) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), c.exit_code) << c.name;
-    EXPECT_EQ(Read(c.name), c.content) << c.name;
+    EXPECT_EQ(drive_.ReadText(c.name), c.content) << c.name;
     EXPECT_EQ(FactsOf(root_ / c.name).owner, 0u) << c.name;
   }
   EXPECT_EQ(FactsOf(root_ / "SHARED.VOC").mode, 0664);
@@ -228,12 +229,12 @@ class SmallDisk {
 TEST_F(SavingOver, AnInPlaceSaveThatDoesNotFitChangesNothing) {
   SmallDisk disk(root_ / "FULL");
   if (!disk.Mounted()) GTEST_SKIP() << "needs a small file system of its own (root may mount one)";
-  Write("FULL/OUT.VOC", "old content");  // one page
+  drive_.WriteText("FULL/OUT.VOC", "old content");  // one page
   fs::create_hard_link(root_ / "FULL/OUT.VOC", root_ / "FULL/TWIN.VOC");
   // Two pages free: the new file fits, but the linked file cannot grow to its size as well.
   disk.FillBut(2);
   EXPECT_EQ(Save("FULL\\OUT.VOC", std::string(2 * SmallDisk::kPage - 100, 'n')), 101);
-  EXPECT_EQ(Read("FULL/OUT.VOC"), "old content");
+  EXPECT_EQ(drive_.ReadText("FULL/OUT.VOC"), "old content");
   EXPECT_EQ(FactsOf(root_ / "FULL/TWIN.VOC").links, 2u);
   EXPECT_EQ(NamesIn(root_ / "FULL"), (std::set<std::string>{"FILLER", "OUT.VOC", "TWIN.VOC"}));
 }

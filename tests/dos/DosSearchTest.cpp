@@ -29,12 +29,12 @@ void SetLocalTime(const fs::path& path, int year, int month, int day, int hour, 
 }
 
 TEST_F(DosSearch, FollowsDosAttributeRules) {
-  Write("plain.voc", "1");
-  Write("locked.voc", "22");
-  MakeReadOnly("locked.voc");
-  Write(".secret.voc", "333");
-  MakeDir("dir");
-  MakeDir(".hiddendir");
+  drive_.WriteText("plain.voc", "1");
+  drive_.WriteText("locked.voc", "22");
+  drive_.MakeReadOnly("locked.voc");
+  drive_.WriteText(".secret.voc", "333");
+  drive_.MakeDir("dir");
+  drive_.MakeDir(".hiddendir");
   Start();
   const struct {
     uint8_t attr;
@@ -54,14 +54,14 @@ TEST_F(DosSearch, FollowsDosAttributeRules) {
 }
 
 TEST_F(DosSearch, ReportsAttributesSizesAndLocalTimes) {
-  Write("test.voc", std::string(512, 'x'));
+  drive_.WriteText("test.voc", std::string(512, 'x'));
   SetLocalTime(root_ / "test.voc", 1991, 9, 30, 14, 5, 6);
-  Write("old.voc", "x");
+  drive_.WriteText("old.voc", "x");
   SetLocalTime(root_ / "old.voc", 1975, 6, 1, 12, 0, 0);
-  Write("locked.voc", "x");
-  MakeReadOnly("locked.voc");
-  MakeDir("sub");
-  Write(".dot", "x");
+  drive_.WriteText("locked.voc", "x");
+  drive_.MakeReadOnly("locked.voc");
+  drive_.MakeDir("sub");
+  drive_.WriteText(".dot", "x");
   Start();
   SearchRec rec;
   ASSERT_EQ(FindFirst("TEST.VOC", 0, rec), 0);
@@ -82,10 +82,10 @@ TEST_F(DosSearch, ReportsAttributesSizesAndLocalTimes) {
 
 TEST_F(DosSearch, ListsInNameOrderWithDotEntriesFirstInSubDirectoriesOnly) {
   for (const char* name : {"zeta.voc", "Alpha.voc", "!bang.voc", "mid", "beta.VOC", "~tilde"}) {
-    Write(std::string("sub/") + name, "x");
-    Write(name, "x");
+    drive_.WriteText(std::string("sub/") + name, "x");
+    drive_.WriteText(name, "x");
   }
-  MakeDir("sub/inner");
+  drive_.MakeDir("sub/inner");
   Start();
   EXPECT_EQ(Listing("*.*", kAttrDirectory),
             (Names{"!BANG.VOC", "ALPHA.VOC", "BETA.VOC", "MID", "SUB", "ZETA.VOC", "~TILDE"}));
@@ -100,7 +100,7 @@ TEST_F(DosSearch, ListsInNameOrderWithDotEntriesFirstInSubDirectoriesOnly) {
 }
 
 TEST_F(DosSearch, ErrorsTellAMissingPathFromNoMatch) {
-  Write("a.voc", "x");
+  drive_.WriteText("a.voc", "x");
   Start();
   SearchRec rec;
   EXPECT_EQ(FindFirst("*.wav", 0, rec), kNoMoreFiles);
@@ -115,8 +115,8 @@ TEST_F(DosSearch, ErrorsTellAMissingPathFromNoMatch) {
 }
 
 TEST_F(DosSearch, FollowsLinksAndSkipsBrokenOnesAndLoops) {
-  Write("real.voc", "12345");
-  MakeDir("realdir");
+  drive_.WriteText("real.voc", "12345");
+  drive_.MakeDir("realdir");
   fs::create_symlink("real.voc", root_ / "link.voc");
   fs::create_symlink("realdir", root_ / "linkdir");
   fs::create_symlink("nowhere.voc", root_ / "broken.voc");
@@ -133,8 +133,8 @@ TEST_F(DosSearch, FollowsLinksAndSkipsBrokenOnesAndLoops) {
 }
 
 TEST_F(DosSearch, AnUnreadableDirectoryIsAPathNotFound) {
-  MakeDir("closed");
-  Write("closed/inside.voc", "x");
+  drive_.MakeDir("closed");
+  drive_.WriteText("closed/inside.voc", "x");
   fs::permissions(root_ / "closed", fs::perms::none);
   Start();
   SearchRec rec;
@@ -143,7 +143,7 @@ TEST_F(DosSearch, AnUnreadableDirectoryIsAPathNotFound) {
 }
 
 TEST_F(DosSearch, ADirectoryRemovedDuringTheSearchEndsItQuietly) {
-  for (int i = 0; i < 5; ++i) Write("sub/f" + std::to_string(i) + ".voc", "x");
+  for (int i = 0; i < 5; ++i) drive_.WriteText("sub/f" + std::to_string(i) + ".voc", "x");
   Start();
   SearchRec rec;
   ASSERT_EQ(FindFirst("SUB\\*.VOC", 0, rec), 0);
@@ -153,8 +153,8 @@ TEST_F(DosSearch, ADirectoryRemovedDuringTheSearchEndsItQuietly) {
 }
 
 TEST_F(DosSearch, ASearchGoesOnAfterAnotherOneOrAChangeMadeThroughDos) {
-  for (const char* name : {"a.voc", "b.voc", "c.voc", "d.voc"}) Write(name, "x");
-  Write("sub/x.voc", "x");
+  for (const char* name : {"a.voc", "b.voc", "c.voc", "d.voc"}) drive_.WriteText(name, "x");
+  drive_.WriteText("sub/x.voc", "x");
   Start();
   SearchRec outer;
   ASSERT_EQ(FindFirst("*.voc", 0, outer), 0);
@@ -172,7 +172,7 @@ TEST_F(DosSearch, ASearchGoesOnAfterAnotherOneOrAChangeMadeThroughDos) {
 
 TEST_F(DosSearch, ListsTwoThousandFilesOnceEachInOrder) {
   for (int i = 0; i < 2000; ++i) {
-    Write("many/Recording number " + std::to_string(i) + ".voc", "");
+    drive_.WriteText("many/Recording number " + std::to_string(i) + ".voc", "");
   }
   Start();
   Names names = Listing("MANY\\*.VOC", 0);

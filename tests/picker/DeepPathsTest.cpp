@@ -46,10 +46,10 @@ class DeepPaths : public PickerTest {
   // "\"), DIRECTRY (84: too long), A.VOC (80) and LONGNAME.VOC (87: too long).
   void SetUp() override {
     ASSERT_EQ(kDeepDir.size(), 75u);
-    Drive().File(kLevels + "D/Y.VOC");
-    Drive().File(kLevels + "DIRECTRY/X.VOC");
-    Drive().File(kLevels + "A.VOC");
-    Drive().File(kLevels + "LONGNAME.VOC");
+    File(kLevels + "D/Y.VOC");
+    File(kLevels + "DIRECTRY/X.VOC");
+    File(kLevels + "A.VOC");
+    File(kLevels + "LONGNAME.VOC");
   }
 
   Pick Run(const std::vector<ScriptedInput>& script) {

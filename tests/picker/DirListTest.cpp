@@ -162,10 +162,10 @@ TEST_F(EntryList, ListsBothWaysAndFreesEverything) {
 }
 
 TEST_F(EntryList, ReadEntriesSearchesTheDirectory) {
-  Drive().File("B.VOC");
-  Drive().File("A.VOC");
-  Drive().File("NOTE.TXT");
-  Drive().Dir("SUB");
+  File("B.VOC");
+  File("A.VOC");
+  File("NOTE.TXT");
+  Drive().MakeDir("SUB");
   StartMachine();
   ReadEntries(state_, "*.*", 0x10);
   ReadEntries(state_, "*.VOC", 0x21);
@@ -175,7 +175,7 @@ TEST_F(EntryList, ReadEntriesSearchesTheDirectory) {
 }
 
 TEST_F(EntryList, SubDirectoryStartsWithItsParent) {
-  Drive().File("SUB/X.VOC");
+  File("SUB/X.VOC");
   StartMachine();
   state_.Dir = "C:\\SUB\\";
   ReadEntries(state_, "*.*", 0x10);
@@ -184,7 +184,7 @@ TEST_F(EntryList, SubDirectoryStartsWithItsParent) {
 }
 
 TEST_F(EntryList, NoRoomForTwoEntriesReadsNothing) {
-  Drive().File("A.VOC");
+  File("A.VOC");
   StartMachine();
   const std::size_t filler_size = static_cast<std::size_t>(MaxAvail()) - sizeof(DirEntry);
   void* filler = GetMem(filler_size);
@@ -198,7 +198,7 @@ TEST_F(EntryList, NoRoomForTwoEntriesReadsNothing) {
 }
 
 TEST_F(EntryList, ReadingStopsWhenTheHeapRunsShort) {
-  for (int i = 0; i < 50; ++i) Drive().File("F" + std::to_string(i) + ".VOC");
+  for (int i = 0; i < 50; ++i) File("F" + std::to_string(i) + ".VOC");
   StartMachine();
   const std::size_t room = 10 * sizeof(DirEntry) + sizeof(DirEntry) / 2;
   const std::size_t filler_size = static_cast<std::size_t>(MaxAvail()) - room;

@@ -25,9 +25,9 @@ class MouseClicks : public PickerTest {
  protected:
   // C:\ holds SUB\, A.VOC and B.VOC: the list is SUB, A.VOC, B.VOC, the bar on SUB.
   void SetUp() override {
-    Drive().File("A.VOC");
-    Drive().File("B.VOC");
-    Drive().File("SUB/C.VOC");
+    File("A.VOC");
+    File("B.VOC");
+    File("SUB/C.VOC");
     StartMachine();
   }
 

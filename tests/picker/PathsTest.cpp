@@ -37,7 +37,7 @@ TEST(PathHelpers, JoinDir) {
 class SplittingMasks : public PickerTest {
  protected:
   void SetUp() override {
-    Drive().Dir("VOICES");
+    Drive().MakeDir("VOICES");
     StartMachine("VOICES");
   }
   PickerState Split(const std::string& mask) {

@@ -47,10 +47,10 @@ class PickingFiles : public PickerTest {
  protected:
   // Drive C: with C:\VOICES (the start) holding SUB\ (with C.VOC), A.VOC, B.VOC and NOTE.TXT.
   void SetUp() override {
-    Drive().File("VOICES/A.VOC", 512);
-    Drive().File("VOICES/B.VOC", 1024);
-    Drive().File("VOICES/NOTE.TXT");
-    Drive().File("VOICES/SUB/C.VOC");
+    File("VOICES/A.VOC", 512);
+    File("VOICES/B.VOC", 1024);
+    File("VOICES/NOTE.TXT");
+    File("VOICES/SUB/C.VOC");
     StartMachine("VOICES");
   }
 
@@ -170,7 +170,7 @@ TEST_F(PickingFiles, MouseMovesTheBarAndItsLeftButtonPicks) {
 class EmptyDrive : public PickingFiles {
  protected:
   void SetUp() override {
-    Drive().File("ONLY.TXT");
+    File("ONLY.TXT");
     StartMachine();
   }
 };
@@ -255,8 +255,8 @@ TEST_F(PickingFiles, PendingIoErrorMeansNoCurrentDirectory) {
 class BigDirectories : public PickingFiles {
  protected:
   void SetUp() override {
-    for (int i = 0; i < 2000; ++i) Drive().File("BIG/F" + std::to_string(10000 + i) + ".VOC", 1);
-    Drive().File("ROOT.VOC");
+    for (int i = 0; i < 2000; ++i) File("BIG/F" + std::to_string(10000 + i) + ".VOC", 1);
+    File("ROOT.VOC");
     StartMachine();
   }
 };
@@ -323,7 +323,7 @@ TEST_F(PickingFiles, SelectDirsAloneStillReadsDirectories) {
 }
 
 TEST_F(PickingFiles, ReverseOrder) {
-  Drive().File("VOICES/SUB/D.VOC");
+  File("VOICES/SUB/D.VOC");
   PickOrder = 2;
   const Pick pick = RunPicker("C:\\VOICES\\SUB\\*.VOC", {Key('\r')});
   EXPECT_EQ(pick.path, "C:\\VOICES\\SUB\\D.VOC") << "the last file read comes first";
@@ -356,7 +356,7 @@ TEST_F(PickingFiles, SearchPassesFollowTheAttributeOptions) {
 }
 
 TEST_F(PickingFiles, HiddenFilesOnlyWhenAskedFor) {
-  Drive().File("VOICES/.SECRET.VOC");
+  File("VOICES/.SECRET.VOC");
   RunPicker("*.voc", {Key(27)});
   EXPECT_EQ(RowOf(shown.at(0), 10).substr(13, 53), std::string(53, ' '));
   PickAttr = 0x33;
@@ -417,7 +417,7 @@ TEST_F(PickingFiles, BriefListingInColumnsAndSpaceSwitches) {
 }
 
 TEST_F(PickingFiles, BriefLastPageIsClearedBehindItsLastEntry) {
-  for (int i = 0; i < 45; ++i) Drive().File("MANY/M" + std::to_string(10 + i) + ".VOC");
+  for (int i = 0; i < 45; ++i) File("MANY/M" + std::to_string(10 + i) + ".VOC");
   StartMachine("MANY");
   PickDetailed = false;
   PickRestore = false;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "audio/VocWriter.h"
 #include "platform/launcher/LauncherOptions.h"
 #include "platform/launcher/ProgressLine.h"
 #include "platform/launcher/VocTime.h"
+#include "support/VocWriter.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "PtyTerminal.h"
 #include "platform/host/Clock.h"
 #include "platform/host/terminal/TerminalHost.h"
+#include "support/TestDrive.h"
 
 namespace {
 
@@ -25,25 +26,17 @@ void ExpectTerminalRestored(const PtyTerminal& pty) {
   EXPECT_FALSE(pty.Screen().PrivateMode(2004)) << "bracketed paste off";
 }
 
-// An empty drive C: for the program, gone with the test.
-struct TemporaryDrive {
-  TemporaryDrive() { std::filesystem::create_directories(path); }
-  ~TemporaryDrive() { std::filesystem::remove_all(path); }
-  const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                     ("quendrel-crash-restore-" + std::to_string(::getpid()));
-};
-
 // 35,000 ESC bytes in one burst once overflowed the decoder's stack. Ctrl-C after them is
 // the break, which needs no room in the keyboard buffer (that the burst fills): the program
 // must read the whole burst, see the break after it and end as a break ends it.
 TEST(CrashRestoreTest, QuendrelReadsPastABurstOfEscapes) {
   // The intro plays two sounds, paced in real time with --audio null.
   constexpr milliseconds kIntroPatience{20000};
-  const TemporaryDrive drive;
+  const TestDrive drive("crash-restore");
   PtyOptions options;
-  options.working_directory = drive.path.string();
+  options.working_directory = drive.Root().string();
   auto pty = PtyTerminal::Start(QUENDREL_BINARY,
-                                {"--audio", "null", "--drive", drive.path.string()}, options);
+                                {"--audio", "null", "--drive", drive.Root().string()}, options);
   ASSERT_TRUE(pty);
   ASSERT_TRUE(pty->WaitForText(25, "Select-TAB  Play-ENTER", kIntroPatience))
       << pty->Screen().RowText(25);

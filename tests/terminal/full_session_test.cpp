@@ -2,18 +2,16 @@
 // the arrows to a sample, Enter to pick it, Enter to play it (the sound captured and compared
 // with the file's own samples), a faster rate, a save under a typed name, and Escape.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "PtyTerminal.h"
-#include "audio/VocWriter.h"
+#include "support/TestDrive.h"
+#include "support/VocWriter.h"
 
 namespace {
 
@@ -32,19 +30,8 @@ std::vector<uint8_t> ToneFile(std::size_t samples) {
   return VocFile({SoundBlock(kRateByte, 0, tone), EndBlock()}, 0x010A);
 }
 
-std::vector<uint8_t> ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
 std::vector<int16_t> WavSamples(const fs::path& path) {
-  std::vector<uint8_t> bytes = ReadFile(path);
+  std::vector<uint8_t> bytes = ReadHostFile(path);
   std::vector<int16_t> samples;
   for (std::size_t i = 44; i + 1 < bytes.size(); i += 2) {
     samples.push_back(static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8)));
@@ -53,11 +40,11 @@ std::vector<int16_t> WavSamples(const fs::path& path) {
 }
 
 TEST(FullSession, PickPlayReRateSaveAndQuit) {
-  fs::path drive = fs::temp_directory_path() / ("quendrel-session-" + std::to_string(getpid()));
-  fs::create_directories(drive);
+  const TestDrive session("session");  // removed also when an assertion ends the test early
+  const fs::path& drive = session.Root();
   std::vector<uint8_t> tone = ToneFile(4000);  // half a second
-  WriteFile(drive / "ALPHA.VOC", ToneFile(100));
-  WriteFile(drive / "TONE.VOC", tone);
+  session.Write("ALPHA.VOC", ToneFile(100));
+  session.Write("TONE.VOC", tone);
   fs::path capture = drive / "heard.wav";
 
   PtyOptions options;
@@ -119,7 +106,7 @@ TEST(FullSession, PickPlayReRateSaveAndQuit) {
   EXPECT_TRUE(screen.CursorVisible());
   EXPECT_FALSE(screen.AnyMouseReporting());
 
-  std::vector<uint8_t> saved = ReadFile(drive / "FASTER.voc");
+  std::vector<uint8_t> saved = session.Read("FASTER.voc");
   ASSERT_EQ(saved.size(), tone.size());
   for (std::size_t i = 0; i < saved.size(); ++i) {
     if (i != 30) {
@@ -127,7 +114,6 @@ TEST(FullSession, PickPlayReRateSaveAndQuit) {
     }
   }
   EXPECT_EQ(saved[30], kRateByte + 1);
-  fs::remove_all(drive);
 }
 
 }  // namespace

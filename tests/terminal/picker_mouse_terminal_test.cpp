@@ -7,11 +7,12 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
 #include "PtyTerminal.h"
+#include "support/TestDrive.h"
+#include "support/VocWriter.h"
 
 namespace {
 
@@ -40,19 +41,13 @@ std::string SgrButton(int button, bool pressed, int column, int row) {
 class PickerMouseTerminalTest : public testing::Test {
  protected:
   void SetUp() override {
-    drive_ =
-        fs::temp_directory_path() / ("quendrel-picker-mouse-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(drive_);
     for (const char* name : {"A.VOC", "B.VOC", "C.VOC"}) {
-      std::ofstream out(drive_ / name, std::ios::binary);
-      out.write("Creative Voice File\x1A\x1A\x00\x0A\x01\x29\x11", 26);
-      out.put('\0');
+      drive_.Write(name, VocFile({EndBlock()}, 0x010A));  // no sound
     }
     PtyOptions options;
-    options.working_directory = drive_.string();
-    pty_ = PtyTerminal::Start(QUENDREL_BINARY, {"--audio", "null", "--drive", drive_.string()},
-                              options);
+    options.working_directory = drive_.Root().string();
+    pty_ = PtyTerminal::Start(QUENDREL_BINARY,
+                              {"--audio", "null", "--drive", drive_.Root().string()}, options);
     ASSERT_TRUE(pty_);
     ASSERT_TRUE(pty_->WaitFor(
         [](const VtermScreen& s) {
@@ -61,17 +56,14 @@ class PickerMouseTerminalTest : public testing::Test {
         kIntroPatience))
         << ScreenText(pty_->Screen());
   }
-  void TearDown() override {
-    pty_.reset();
-    fs::remove_all(drive_);
-  }
+  void TearDown() override { pty_.reset(); }
 
   void OpenPicker() {
     pty_->PressKey(VTERM_KEY_TAB);
     ASSERT_TRUE(pty_->WaitFor(PickerOpen)) << ScreenText(pty_->Screen());
   }
 
-  fs::path drive_;
+  TestDrive drive_{"picker-mouse"};
   std::unique_ptr<PtyTerminal> pty_;
 };
 

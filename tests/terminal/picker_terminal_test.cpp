@@ -7,11 +7,12 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "PtyTerminal.h"
+#include "support/TestDrive.h"
+#include "support/VocWriter.h"
 
 namespace {
 
@@ -150,41 +151,29 @@ std::string ScreenText(const VtermScreen& screen) {
   return text;
 }
 
-void WriteVoc(const fs::path& path) {
-  static const char kHeader[] = "Creative Voice File\x1A\x1A\x00\x0A\x01\x29\x11";
-  std::ofstream out(path, std::ios::binary);
-  out.write(kHeader, 26);
-  out.put('\0');  // the terminator block: no sound
-}
+Bytes SilentVoc() { return VocFile({EndBlock()}, 0x010A); }  // the end block alone: no sound
 
 class PickerTerminalTest : public testing::Test {
  protected:
   void SetUp() override {
-    drive_ =
-        fs::temp_directory_path() / ("quendrel-picker-" + std::to_string(::getpid()) + "-" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(drive_ / "SUB");
-    WriteVoc(drive_ / "SUB" / "INNER.VOC");
+    drive_.Write("SUB/INNER.VOC", SilentVoc());
     // Twelve files and the directory: more entries than the eight list rows.
-    for (int i = 1; i <= 12; ++i) WriteVoc(drive_ / FileName(i));
-    std::ofstream(drive_ / "NOTES.TXT") << "not a voice file";
+    for (int i = 1; i <= 12; ++i) drive_.Write(FileName(i), SilentVoc());
+    drive_.WriteText("NOTES.TXT", "not a voice file");
     const timeval stamp[2] = {{kStamp, 0}, {kStamp, 0}};
-    ASSERT_EQ(::utimes((drive_ / FileName(1)).c_str(), stamp), 0);
+    ASSERT_EQ(::utimes((drive_.Root() / FileName(1)).c_str(), stamp), 0);
   }
-  void TearDown() override {
-    pty_.reset();
-    fs::remove_all(drive_);
-  }
+  void TearDown() override { pty_.reset(); }
 
   static std::string FileName(int number) {
     return (number < 10 ? "A0" : "A") + std::to_string(number) + ".VOC";
   }
 
   void StartAndWaitForMainScreen(const std::vector<std::string>& extra_arguments = {}) {
-    std::vector<std::string> arguments = {"--audio", "null", "--drive", drive_.string()};
+    std::vector<std::string> arguments = {"--audio", "null", "--drive", drive_.Root().string()};
     arguments.insert(arguments.end(), extra_arguments.begin(), extra_arguments.end());
     PtyOptions options;
-    options.working_directory = drive_.string();
+    options.working_directory = drive_.Root().string();
     options.environment = {"TZ=UTC0"};
     pty_ = PtyTerminal::Start(QUENDREL_BINARY, arguments, options);
     ASSERT_TRUE(pty_);
@@ -239,7 +228,7 @@ class PickerTerminalTest : public testing::Test {
     }
   }
 
-  fs::path drive_;
+  TestDrive drive_{"picker-terminal"};
   std::unique_ptr<PtyTerminal> pty_;
 };
 

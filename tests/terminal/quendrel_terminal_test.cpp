@@ -8,6 +8,7 @@
 #include <string>
 
 #include "PtyTerminal.h"
+#include "support/TestDrive.h"
 
 namespace {
 
@@ -21,20 +22,13 @@ constexpr milliseconds kQuitPatience{15000};
 class QuendrelTerminalTest : public testing::Test {
  protected:
   void SetUp() override {
-    drive_ = std::filesystem::temp_directory_path() /
-             ("quendrel-terminal-" + std::to_string(::getpid()) + "-" +
-              testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(drive_);
     PtyOptions options;
-    options.working_directory = drive_.string();
-    pty_ = PtyTerminal::Start(QUENDREL_BINARY, {"--audio", "null", "--drive", drive_.string()},
-                              options);
+    options.working_directory = drive_.Root().string();
+    pty_ = PtyTerminal::Start(QUENDREL_BINARY,
+                              {"--audio", "null", "--drive", drive_.Root().string()}, options);
     ASSERT_TRUE(pty_);
   }
-  void TearDown() override {
-    pty_.reset();
-    std::filesystem::remove_all(drive_);
-  }
+  void TearDown() override { pty_.reset(); }
 
   // The main screen is up once the key help line is on row 25.
   void WaitForMainScreen() {
@@ -57,7 +51,7 @@ class QuendrelTerminalTest : public testing::Test {
     return restore == std::string::npos ? transcript : transcript.substr(restore);
   }
 
-  std::filesystem::path drive_;
+  TestDrive drive_{"terminal"};
   std::unique_ptr<PtyTerminal> pty_;
 };
 

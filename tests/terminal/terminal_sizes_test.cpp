@@ -12,6 +12,7 @@
 
 #include "PtyTerminal.h"
 #include "support/TestDrive.h"
+#include "support/VocWriter.h"
 
 namespace {
 
@@ -26,9 +27,8 @@ constexpr milliseconds kScrollerPatience{10000};
 const std::string kKeyHelp = "Select-TAB  Play-ENTER  Save-S    Speed +/-          Quit-ESCAPE";
 
 Bytes SilentVoc(std::size_t size = 27) {
-  const std::string header("Creative Voice File\x1A\x1A\x00\x0A\x01\x29\x11", 26);
-  Bytes bytes(header.begin(), header.end());
-  bytes.resize(size, 0);  // the terminator block, then padding
+  Bytes bytes = VocFile({EndBlock()}, 0x010A);
+  bytes.resize(size, 0);  // padding after the end block
   return bytes;
 }
 

@@ -1,5 +1,7 @@
-// A small writer of Creative Voice files for the tests: the header and each block type, so a
-// test can build exactly the file it needs, damaged ones included.
+// The one writer of Creative Voice files for the tests and benchmarks: the header and each block
+// type, so that a test builds exactly the file it needs, damaged ones included (a file without
+// its end block is a list of blocks without EndBlock()). Deterministic sample data and the card's
+// ADPCM are in VocWriter.cpp.
 #pragma once
 
 #include <cstdint>
@@ -93,7 +95,7 @@ inline Bytes VocFile(std::initializer_list<Bytes> blocks, uint16_t version = 0x0
   return out;
 }
 
-// Deterministic test data: a sine of `cycles_per_1000` cycles per 1000 samples, 8-bit unsigned.
+// Deterministic test data: a sine of `cycles_per_sample` cycles per sample, 8-bit unsigned.
 Bytes SineU8(std::size_t samples, double cycles_per_sample, double amplitude = 100);
 Bytes RandomBytes(std::size_t count, uint32_t seed);
 // The card's ADPCM for 8-bit unsigned `signal`: its first sample as the reference byte, then
