@@ -12,25 +12,33 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
+// `text` with every `part` taken out.
+std::string Without(std::string text, const std::string& part) {
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at)) {
+    text.erase(at, part.size());
+  }
+  return text;
+}
+
 // Each test has a tree of its own (ctest runs each in a process of its own, and one of them
 // takes the driver away).
 class InstalledTree : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    prefix_ = new ScratchDir;
+    prefix_ = new TestDrive("install");
     const std::string command = std::string(QUENDREL_CMAKE) +
                                 " --install " QUENDREL_BUILD_DIR " --prefix " +
-                                prefix_->path.string() + " >/dev/null";
+                                prefix_->Root().string() + " >/dev/null";
     installed_ = std::system(command.c_str()) == 0;
   }
   static void TearDownTestSuite() { delete prefix_; }
 
   void SetUp() override { ASSERT_TRUE(installed_) << "cmake --install failed"; }
 
-  static fs::path Prefix() { return fs::canonical(prefix_->path); }
+  static fs::path Prefix() { return fs::canonical(prefix_->Root()); }
   static std::string Binary() { return (Prefix() / "bin" / "quendrel").string(); }
 
-  static inline ScratchDir* prefix_ = nullptr;
+  static inline TestDrive* prefix_ = nullptr;
   static inline bool installed_ = false;
 };
 
@@ -42,22 +50,22 @@ TEST_F(InstalledTree, HoldsBinaryDataSamplesReadmeManPageAndCompletion) {
         "share/man/man1/quendrel.1", "share/bash-completion/completions/quendrel"}) {
     EXPECT_TRUE(fs::is_regular_file(Prefix() / file)) << file;
   }
-  ScratchDir elsewhere;
-  const CliResult help = RunCli({"--help"}, elsewhere.path, Binary());
+  TestDrive elsewhere{"cli"};
+  const CliResult help = RunCli({"--help"}, elsewhere.Root(), Binary());
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.out.find("then in " + (Prefix() / "share/quendrel").string() + ".\n"),
             std::string::npos)
       << help.out;
   const CliResult info =
-      RunCli({"--info", (Prefix() / "share/quendrel/samples/SPEECH.VOC").string()}, elsewhere.path,
-             Binary());
+      RunCli({"--info", (Prefix() / "share/quendrel/samples/SPEECH.VOC").string()},
+             elsewhere.Root(), Binary());
   EXPECT_EQ(info.exit_code, 0) << info.err;
 }
 
 TEST_F(InstalledTree, FindsItsDataBesideItselfFromAnotherDirectory) {
-  ScratchDir elsewhere;
+  TestDrive elsewhere{"cli"};
   PtyOptions options;
-  options.working_directory = elsewhere.path.string();
+  options.working_directory = elsewhere.Root().string();
   auto pty = PtyTerminal::Start(Binary(), {"--audio", "null"}, options);
   ASSERT_TRUE(pty);
   ASSERT_TRUE(pty->WaitForText(25, "Select-TAB  Play-ENTER", milliseconds(20000)))
@@ -70,8 +78,8 @@ TEST_F(InstalledTree, FindsItsDataBesideItselfFromAnotherDirectory) {
 
 TEST_F(InstalledTree, SaysWhereTheMissingDriverWasLookedFor) {
   fs::remove(Prefix() / "share/quendrel/CT-VOICE.DRV");
-  ScratchDir elsewhere;
-  const fs::path here = fs::canonical(elsewhere.path);
+  TestDrive elsewhere{"cli"};
+  const fs::path here = fs::canonical(elsewhere.Root());
   for (const bool append : {true, false}) {
     PtyOptions options;
     options.working_directory = here.string();
@@ -94,7 +102,10 @@ TEST_F(InstalledTree, SaysWhereTheMissingDriverWasLookedFor) {
     ASSERT_NE(report, std::string::npos) << transcript;
     ASSERT_NE(looked, std::string::npos) << transcript;
     EXPECT_GT(looked, report) << "the report first, then where the driver was looked for";
-    EXPECT_EQ(transcript.find(QUENDREL_SOURCE_DIR), std::string::npos)
+    // The test's own folders may lie in the build tree (TMPDIR), so inside the source tree.
+    EXPECT_EQ(
+        Without(Without(transcript, here.string()), Prefix().string()).find(QUENDREL_SOURCE_DIR),
+        std::string::npos)
         << "not the source tree the copy came from";
   }
 }
