@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# The tests' temporary directory (the TMPDIR that ctest gives every test), around a whole run:
-#   test-tmp.sh setup DIR    makes DIR, clearing out what an earlier, interrupted run left there
-#   test-tmp.sh cleanup DIR  what crashed tests left: stops the sound servers still running (by
-#                            their pid files), the programs still working in DIR, unmounts the
-#                            disks mounted below it, names every folder left and removes it all;
-#                            fails when anything was left
+# The tests' temporary directory and runtime folder (the TMPDIR and XDG_RUNTIME_DIR that ctest
+# gives every test), around a whole run:
+#   test-tmp.sh setup DIR RUNTIME    makes both, clearing out what an earlier, interrupted run
+#                                    left there
+#   test-tmp.sh cleanup DIR RUNTIME  what crashed tests left: stops the sound servers still
+#                                    running (by their pid files), the programs still working in
+#                                    DIR, unmounts the disks mounted below it, names every folder
+#                                    left in DIR and removes it all; fails when anything was left
+# RUNTIME holds what libraries keep for a user's session (libpulse's folder): it is emptied
+# without a word, but for a sound server that still runs there.
 # A sound server's runtime folder lies under /tmp for a short socket path (tests/audio/
 # PulseServer.h); the folder of the test links to it, and what a link in DIR leads to under
 # /tmp/quendrel-* goes with DIR.
 set -uo pipefail
 mode=${1:?setup or cleanup}
 dir=${2:?the temporary directory}
+runtime=${3:?the runtime folder}
 found=0
 
 tell() {
@@ -52,7 +57,7 @@ stop_sound_servers() {
     [[ -n $pid && $(cat "/proc/$pid/comm" 2>/dev/null) == pulseaudio ]] || continue
     tell "a sound server left running: pulseaudio $pid ($pid_file)"
     stop_process "$pid"
-  done < <(find "$dir" "${linked[@]}" -path '*/pulse/pid' -type f 2>/dev/null)
+  done < <(find "$dir" "$runtime" "${linked[@]}" -path '*/pulse/pid' -type f 2>/dev/null)
 }
 
 stop_programs_inside() {
@@ -93,13 +98,16 @@ remove_everything() {
   done
 }
 
-mkdir -p "$dir"
+mkdir -p "$dir" "$runtime"
 dir=$(cd "$dir" && pwd -P)
 mapfile -t linked < <(linked_folders)
 stop_sound_servers
 stop_programs_inside
 unmount_disks
 remove_everything
+chmod -R u+rwx "$runtime" 2>/dev/null
+find "$runtime" -mindepth 1 -delete 2>/dev/null
+chmod 0700 "$runtime"
 
 case $mode in
   setup)
