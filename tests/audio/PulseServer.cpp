@@ -106,6 +106,11 @@ bool PulseServer::StartRecording(int rate_hz) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // Not the test's own standard error: after a crash the recording goes on until the cleanup
+  // stops the server, and ctest would wait for it to close that pipe.
+  const std::string log = (dir_.Root() / "recorder.log").string();
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const std::string rate = "--rate=" + std::to_string(rate_hz);
   const char* argv[] = {"parec",          "-d",           "null.monitor", "--latency-msec=10",
                         "--format=s16le", "--channels=1", rate.c_str(),   nullptr};
