@@ -8,12 +8,8 @@
 #include <optional>
 #include <span>
 
+#include "platform/sound/VocBlocks.h"
 #include "platform/sound/VocCodecs.h"
-
-struct VocFormat {
-  double rate_hz = 0;  // per channel
-  uint8_t channels = 1;
-};
 
 // One piece of decoded sound: all its frames share one rate and channel count.
 struct VocChunk {
