@@ -275,3 +275,8 @@ std::optional<VocFormat> FirstVocFormat(std::span<const uint8_t> data) {
   }
   return silence;
 }
+
+VocFormat VocPlayFormat(std::span<const uint8_t> data) {
+  constexpr VocFormat kNoSoundFormat{22050, 1};
+  return FirstVocFormat(data).value_or(kNoSoundFormat);
+}
