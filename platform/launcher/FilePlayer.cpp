@@ -21,8 +21,6 @@ constexpr uint64_t kUndrawnWaitMicros = 1'000'000;
 // A conversion runs on a clock of its own that jumps ahead by this much at a time, so that the
 // file is written as fast as it can be, with the keys and signals looked at in between.
 constexpr uint64_t kConversionStepMicros = 1'000'000;
-// A play whose data holds no sound at all still needs some pace, as on the voice card.
-constexpr VocFormat kFallbackFormat{22050, 1};
 
 void Report(LineTerminal& terminal, const std::string& file, const std::string& reason) {
   terminal.ClearLine();
@@ -117,7 +115,7 @@ struct Session {
   }
 
   PlayEnd Play(const VoiceFile& file) {
-    const VocFormat first = FirstVocFormat(file.Data()).value_or(kFallbackFormat);
+    const VocFormat first = VocPlayFormat(file.Data());
     format = output->FormatFor({first.rate_hz, first.channels});
     feed->Start(file.Data(), format, conversion_clock != nullptr);
     // The whole time is found by decoding the file once more, for the line alone.

@@ -7,18 +7,13 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/sound/VocBlocks.h"
+
 namespace {
 
 constexpr std::string_view kSignature = "Creative Voice File\x1A";
 constexpr std::size_t kHeaderBytes = 26;
-constexpr std::size_t kBlockHeadBytes = 4;
 constexpr std::size_t kTextShown = 60;
-
-uint32_t ReadLittleEndian(std::span<const uint8_t> bytes, std::size_t at, int count) {
-  uint32_t value = 0;
-  for (int i = count - 1; i >= 0; --i) value = (value << 8) | bytes[at + i];
-  return value;
-}
 
 std::string Printed(const char* format, auto... values) {
   char text[128];
@@ -33,41 +28,6 @@ std::string RateText(double rate_hz) {
 
 std::string TimeConstantRate(uint32_t time_constant, double rate_hz) {
   return RateText(rate_hz) + Printed(" (time constant %u)", time_constant);
-}
-
-std::optional<VocCodec> PackCodec(uint8_t pack) {
-  switch (pack) {
-    case 0:
-      return VocCodec::Pcm8;
-    case 1:
-      return VocCodec::Adpcm4;
-    case 2:
-      return VocCodec::Adpcm26;
-    case 3:
-      return VocCodec::Adpcm2;
-    default:
-      return std::nullopt;
-  }
-}
-
-std::optional<VocCodec> FormatCodec(uint16_t format) {
-  switch (format) {
-    case 0x0000:
-    case 0x0001:
-    case 0x0002:
-    case 0x0003:
-      return PackCodec(static_cast<uint8_t>(format));
-    case 0x0004:
-      return VocCodec::Pcm16;
-    case 0x0006:
-      return VocCodec::ALaw;
-    case 0x0007:
-      return VocCodec::MuLaw;
-    case 0x0200:
-      return VocCodec::CtAdpcm16;
-    default:
-      return std::nullopt;
-  }
 }
 
 std::string_view ChannelsName(uint32_t channels) { return channels == 2 ? "stereo" : "mono"; }
@@ -123,75 +83,70 @@ struct BlockWalk {
     if (channels < 1 || channels > 2) {
       return EndsOutput(content, Printed("%u channels", channels));
     }
-    const bool compressed = IsAdpcm8(*codec) || *codec == VocCodec::CtAdpcm16;
-    if (compressed && channels != 1) return EndsOutput(content, "stereo ADPCM");
+    if (IsAdpcm(*codec) && channels != 1) return EndsOutput(content, "stereo ADPCM");
     have_sound = true;
     sound = named;
     return content;
   }
 
-  std::string SoundBlock(std::span<const uint8_t> body) {
-    if (body.size() < 2) return "too short for a rate and a codec: skipped";
+  std::string SoundBlock(const VocBlock& block) {
+    if (!block.fields_whole) return "too short for a rate and a codec: skipped";
     if (extended_now) {
       const uint8_t pack = extended_pack;
-      return StartSound(extended_format + " from the extended block", PackCodec(pack),
+      return StartSound(extended_format + " from the extended block", VocPackCodec(pack),
                         extended_channels, Printed("pack %u", pack));
     }
-    const uint8_t time_constant = body[0];
-    const uint8_t pack = body[1];
-    return StartSound(TimeConstantRate(time_constant, 1e6 / (256 - time_constant)), PackCodec(pack),
-                      1, Printed("pack %u", pack));
+    const uint8_t time_constant = block.time_constant;
+    return StartSound(TimeConstantRate(time_constant, VocTimeConstantRate(time_constant)),
+                      VocPackCodec(block.pack), 1, Printed("pack %u", block.pack));
   }
 
-  std::string NewSoundBlock(std::span<const uint8_t> body) {
-    if (body.size() < 12) return "too short for its format: skipped";
-    const uint32_t rate_hz = ReadLittleEndian(body, 0, 4);
-    const uint32_t channels = body[5];
-    const auto format = static_cast<uint16_t>(ReadLittleEndian(body, 6, 2));
-    const std::string codec_number = Printed("format 0x%04X", format);
-    if (rate_hz == 0) return EndsOutput("rate 0 Hz, " + codec_number, "a rate of 0 Hz");
-    return StartSound(RateText(rate_hz), FormatCodec(format), channels, codec_number);
+  std::string NewSoundBlock(const VocBlock& block) {
+    if (!block.fields_whole) return "too short for its format: skipped";
+    const std::string codec_number = Printed("format 0x%04X", block.format);
+    if (block.rate_hz == 0) return EndsOutput("rate 0 Hz, " + codec_number, "a rate of 0 Hz");
+    return StartSound(RateText(block.rate_hz), VocFormatCodec(block.format), block.channels,
+                      codec_number);
   }
 
-  std::string ExtendedBlock(std::span<const uint8_t> body) {
-    if (body.size() < 4) return "too short for its format: skipped";
-    const uint32_t time_constant = ReadLittleEndian(body, 0, 2);
-    const uint8_t pack = body[2];
-    const uint8_t mode = body[3];
-    if (mode > 1) return Printed("mode %u is neither mono nor stereo: ignored", mode);
+  std::string ExtendedBlock(const VocBlock& block) {
+    if (!block.fields_whole) return "too short for its format: skipped";
+    const uint8_t pack = block.pack;
+    if (block.mode > 1) return Printed("mode %u is neither mono nor stereo: ignored", block.mode);
     extended_pending = true;
     extended_pack = pack;
-    extended_channels = mode + 1u;
-    extended_format =
-        TimeConstantRate(time_constant, 256e6 / (extended_channels * (65536.0 - time_constant)));
-    const auto codec = PackCodec(pack);
+    extended_channels = block.mode + 1u;
+    const uint16_t time_constant = block.extended_time_constant;
+    extended_format = TimeConstantRate(
+        time_constant, VocExtendedRate(time_constant, static_cast<uint8_t>(extended_channels)));
+    const auto codec = VocPackCodec(pack);
     return extended_format + ", " +
            (codec ? std::string(VocCodecName(*codec)) : Printed("pack %u (no codec)", pack)) +
            ", " + std::string(ChannelsName(extended_channels)) + ", for the sound block after it";
   }
 
-  std::string Content(uint8_t type, std::span<const uint8_t> body) {
-    switch (type) {
+  std::string Content(const VocBlock& block) {
+    switch (block.type) {
       case 1:
-        return SoundBlock(body);
+        return SoundBlock(block);
       case 2:
         return have_sound ? "continues " + sound : "nothing before it to continue: skipped";
       case 3: {
-        if (body.size() < 3) return "too short for a length and a rate: skipped";
-        const uint32_t samples = ReadLittleEndian(body, 0, 2) + 1;
-        const double rate_hz = 1e6 / (256 - body[2]);
+        if (!block.fields_whole) return "too short for a length and a rate: skipped";
+        const uint32_t samples = block.silent_frames;
+        const double rate_hz = VocTimeConstantRate(block.time_constant);
         return Printed("%.3f s: %u samples at ", samples / rate_hz, samples) +
-               TimeConstantRate(body[2], rate_hz);
+               TimeConstantRate(block.time_constant, rate_hz);
       }
       case 4:
-        if (body.size() < 2) return "too short for a value: skipped";
-        return Printed("marker %u", ReadLittleEndian(body, 0, 2)) +
-               (ReadLittleEndian(body, 0, 2) == 0 ? " (0 is not reported)" : "");
+        if (!block.fields_whole) return "too short for a value: skipped";
+        return Printed("marker %u", block.marker) +
+               (block.marker == 0 ? " (0 is not reported)" : "");
       case 5:
-        return ShownText(body);
+        return ShownText(block.Body(file));
       case 6: {
-        if (body.size() < 2) return "too short for a count: skipped";
-        const uint32_t count = ReadLittleEndian(body, 0, 2);
+        if (!block.fields_whole) return "too short for a count: skipped";
+        const uint32_t count = block.repeat_count;
         if (count == 0xFFFF) return "the blocks up to the repeat end play without end";
         return Printed("the blocks up to the repeat end play %u time%s", count + 1,
                        count == 0 ? "" : "s");
@@ -199,9 +154,9 @@ struct BlockWalk {
       case 7:
         return "";
       case 8:
-        return ExtendedBlock(body);
+        return ExtendedBlock(block);
       case 9:
-        return NewSoundBlock(body);
+        return NewSoundBlock(block);
       default:
         return "unknown to the card: skipped";
     }
@@ -209,34 +164,31 @@ struct BlockWalk {
 
   // Lists the block at `at`; returns the offset of the next one.
   std::size_t Step(std::size_t at) {
-    const uint8_t type = file[at];
+    const VocBlock block = ReadVocBlock(file, at);
     extended_now = std::exchange(extended_pending, false);
-    listing.blocks.push_back({at, type, std::nullopt, ""});
-    if (type == 0) {
+    listing.blocks.push_back({at, block.type, std::nullopt, ""});
+    if (block.type == 0) {
       stopped = true;
       const std::size_t after = file.size() - at - 1;
       if (after > 0)
         listing.ending = Printed("%zu bytes after the end block are not played", after);
       return at;
     }
-    if (file.size() - at < kBlockHeadBytes) {
+    if (block.head_cut) {
       listing.damage = Place() + " is cut off inside its head; output ends there";
       stopped = true;
       return at;
     }
-    const uint32_t length = ReadLittleEndian(file, at + 1, 3);
-    const std::size_t begin = at + kBlockHeadBytes;
-    const std::size_t inside = std::min<std::size_t>(length, file.size() - begin);
-    listing.blocks.back().length = length;
-    listing.blocks.back().content = Content(type, file.subspan(begin, inside));
-    if (!stopped && inside < length) {
-      listing.damage = Place() + Printed(
-                                     " runs %zu bytes past the end of the file; output ends "
-                                     "there",
-                                     length - inside);
+    listing.blocks.back().length = block.length;
+    listing.blocks.back().content = Content(block);
+    if (!stopped && block.Cut()) {
+      const std::size_t inside = block.body_end - block.body_begin;
+      listing.damage =
+          Place() + Printed(" runs %zu bytes past the end of the file; output ends there",
+                            block.length - inside);
       stopped = true;
     }
-    return begin + inside;
+    return block.body_end;
   }
 };
 
@@ -271,9 +223,10 @@ std::optional<VocHeader> ReadVocHeader(std::span<const uint8_t> file, std::strin
     return std::nullopt;
   }
   VocHeader header;
-  header.first_block = ReadLittleEndian(file, 20, 2);
-  header.version = static_cast<uint16_t>(ReadLittleEndian(file, 22, 2));
-  header.check_word_right = ReadLittleEndian(file, 24, 2) == ((0x1233u - header.version) & 0xFFFF);
+  header.first_block = ReadVocLittleEndian(file, 20, 2);
+  header.version = static_cast<uint16_t>(ReadVocLittleEndian(file, 22, 2));
+  header.check_word_right =
+      ReadVocLittleEndian(file, 24, 2) == ((0x1233u - header.version) & 0xFFFF);
   if (header.first_block < kHeaderBytes) {
     reason = Printed("damaged: its header puts the first block at byte %zu, inside the header",
                      header.first_block);

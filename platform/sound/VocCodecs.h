@@ -31,6 +31,9 @@ inline bool IsAdpcm8(VocCodec codec) {
   return codec == VocCodec::Adpcm4 || codec == VocCodec::Adpcm26 || codec == VocCodec::Adpcm2;
 }
 
+// A byte of these codecs makes several samples, of one channel only: there is no stereo ADPCM.
+inline bool IsAdpcm(VocCodec codec) { return IsAdpcm8(codec) || codec == VocCodec::CtAdpcm16; }
+
 // Decodes the codes of one ADPCM byte into `out` (8-bit unsigned samples); returns how many
 // (2, 3 or 4).
 int DecodeAdpcmByte(VocCodec codec, uint8_t byte, AdpcmState& state, uint8_t out[4]);

@@ -4,68 +4,13 @@
 
 namespace {
 
-constexpr std::size_t kBlockHeadBytes = 4;  // type, then a 24-bit length
-
-uint32_t ReadLittleEndian(std::span<const uint8_t> bytes, std::size_t at, int count) {
-  uint32_t value = 0;
-  for (int i = count - 1; i >= 0; --i) value = (value << 8) | bytes[at + i];
-  return value;
-}
-
-double TimeConstantRate(uint8_t time_constant) { return 1e6 / (256 - time_constant); }
-
-std::optional<VocCodec> PackCodec(uint8_t pack) {
-  switch (pack) {
-    case 0:
-      return VocCodec::Pcm8;
-    case 1:
-      return VocCodec::Adpcm4;
-    case 2:
-      return VocCodec::Adpcm26;
-    case 3:
-      return VocCodec::Adpcm2;
-    default:
-      return std::nullopt;
-  }
-}
-
-std::optional<VocCodec> FormatCodec(uint16_t format) {
-  switch (format) {
-    case 0x0000:
-      return VocCodec::Pcm8;
-    case 0x0001:
-      return VocCodec::Adpcm4;
-    case 0x0002:
-      return VocCodec::Adpcm26;
-    case 0x0003:
-      return VocCodec::Adpcm2;
-    case 0x0004:
-      return VocCodec::Pcm16;
-    case 0x0006:
-      return VocCodec::ALaw;
-    case 0x0007:
-      return VocCodec::MuLaw;
-    case 0x0200:
-      return VocCodec::CtAdpcm16;
-    default:
-      return std::nullopt;
-  }
-}
-
 void EndOutput(VocPlayer& player) {
   player.ended = true;
   player.run = VocPlayer::Run::None;
 }
 
-// The bytes of one block's body that lie inside the data.
-struct BlockBody {
-  std::size_t begin;
-  std::size_t end;
-  std::size_t size() const { return end - begin; }
-};
-
-void StartSound(VocPlayer& player, VocCodec codec, VocFormat format, BlockBody samples) {
-  const bool compressed = IsAdpcm8(codec) || codec == VocCodec::CtAdpcm16;
+void StartSound(VocPlayer& player, VocCodec codec, VocFormat format, const VocBlock& block) {
+  const bool compressed = IsAdpcm(codec);
   if (format.channels < 1 || format.channels > 2 || (compressed && format.channels != 1)) {
     EndOutput(player);
     return;
@@ -78,66 +23,59 @@ void StartSound(VocPlayer& player, VocCodec codec, VocFormat format, BlockBody s
   player.leftover_count = player.leftover_next = 0;
   player.reference_pending = IsAdpcm8(codec);
   player.run = VocPlayer::Run::Sound;
-  player.run_pos = samples.begin;
-  player.run_end = samples.end;
+  player.run_pos = block.sound_begin;
+  player.run_end = block.body_end;
 }
 
-void EnterSoundBlock(VocPlayer& player, BlockBody body, bool extended) {
-  if (body.size() < 2) return;
-  const uint8_t time_constant = player.data[body.begin];
-  uint8_t pack = player.data[body.begin + 1];
-  VocFormat format{TimeConstantRate(time_constant), 1};
+void EnterSoundBlock(VocPlayer& player, const VocBlock& block, bool extended) {
+  if (!block.fields_whole) return;
+  VocFormat format{VocTimeConstantRate(block.time_constant), 1};
+  uint8_t pack = block.pack;
   if (extended) {
     format = player.extended_format;
     pack = player.extended_pack;
   }
-  const auto codec = PackCodec(pack);
+  const auto codec = VocPackCodec(pack);
   if (!codec) return EndOutput(player);
-  StartSound(player, *codec, format, {body.begin + 2, body.end});
+  StartSound(player, *codec, format, block);
 }
 
-void EnterContinuation(VocPlayer& player, BlockBody body) {
+void EnterContinuation(VocPlayer& player, const VocBlock& block) {
   if (!player.have_sound) return;  // nothing to continue: no rate, no codec
   player.run = VocPlayer::Run::Sound;
-  player.run_pos = body.begin;
-  player.run_end = body.end;
+  player.run_pos = block.sound_begin;
+  player.run_end = block.body_end;
   player.reference_pending = false;
 }
 
-void EnterSilence(VocPlayer& player, BlockBody body) {
-  if (body.size() < 3) return;
-  player.silence_left = ReadLittleEndian(player.data, body.begin, 2) + 1;
-  player.silence_format = {TimeConstantRate(player.data[body.begin + 2]), 1};
+void EnterSilence(VocPlayer& player, const VocBlock& block) {
+  if (!block.fields_whole) return;
+  player.silence_left = block.silent_frames;
+  player.silence_format = {VocTimeConstantRate(block.time_constant), 1};
   player.run = VocPlayer::Run::Silence;
 }
 
-void EnterExtended(VocPlayer& player, BlockBody body) {
-  if (body.size() < 4) return;
-  const uint32_t time_constant = ReadLittleEndian(player.data, body.begin, 2);
-  const uint8_t mode = player.data[body.begin + 3];
-  if (mode > 1) return;  // neither mono nor stereo: the type 1 block keeps its own format
-  const uint8_t channels = mode + 1;
+void EnterExtended(VocPlayer& player, const VocBlock& block) {
+  if (!block.fields_whole) return;
+  if (block.mode > 1) return;  // neither mono nor stereo: the type 1 block keeps its own format
+  const uint8_t channels = block.mode + 1;
   player.extended_pending = true;
-  player.extended_pack = player.data[body.begin + 2];
-  player.extended_format = {256e6 / (channels * (65536.0 - time_constant)), channels};
+  player.extended_pack = block.pack;
+  player.extended_format = {VocExtendedRate(block.extended_time_constant, channels), channels};
 }
 
-void EnterNewSoundBlock(VocPlayer& player, BlockBody body) {
-  if (body.size() < 12) return;
-  const uint32_t rate_hz = ReadLittleEndian(player.data, body.begin, 4);
-  const uint8_t channels = player.data[body.begin + 5];
-  const auto codec =
-      FormatCodec(static_cast<uint16_t>(ReadLittleEndian(player.data, body.begin + 6, 2)));
-  if (rate_hz == 0 || !codec) return EndOutput(player);
-  StartSound(player, *codec, {static_cast<double>(rate_hz), channels}, {body.begin + 12, body.end});
+void EnterNewSoundBlock(VocPlayer& player, const VocBlock& block) {
+  if (!block.fields_whole) return;
+  const auto codec = VocFormatCodec(block.format);
+  if (block.rate_hz == 0 || !codec) return EndOutput(player);
+  StartSound(player, *codec, {static_cast<double>(block.rate_hz), block.channels}, block);
 }
 
-void StartRepeat(VocPlayer& player, BlockBody body) {
-  if (body.size() < 2) return;
-  const uint16_t count = static_cast<uint16_t>(ReadLittleEndian(player.data, body.begin, 2));
+void StartRepeat(VocPlayer& player, const VocBlock& block) {
+  if (!block.fields_whole) return;
   player.repeat_active = true;
-  player.repeat_endless = count == 0xFFFF;
-  player.repeat_passes_left = count;
+  player.repeat_endless = block.repeat_count == 0xFFFF;
+  player.repeat_passes_left = block.repeat_count;
   player.repeat_pass = 1;
   player.repeat_start = player.next_block;
   player.repeat_pass_frames = 0;
@@ -165,50 +103,45 @@ void EndRepeatPass(VocPlayer& player) {
 
 // Acts on the block at next_block and moves past it; returns the value of a marker block.
 uint16_t EnterNextBlock(VocPlayer& player) {
-  const auto data = player.data;
   const std::size_t at = player.next_block;
   const bool extended = player.extended_pending;
   player.extended_pending = false;
-  if (at >= data.size() || data[at] == 0 || data.size() - at < kBlockHeadBytes) {
+  const VocBlock block = ReadVocBlock(player.data, at);
+  if (block.type == 0 || block.head_cut) {
     EndOutput(player);
     return 0;
   }
-  const uint32_t length = ReadLittleEndian(data, at + 1, 3);
-  const std::size_t begin = at + kBlockHeadBytes;
-  const std::size_t inside = std::min<std::size_t>(length, data.size() - begin);
-  const BlockBody body{begin, begin + inside};
-  player.block_type = data[at];
+  player.block_type = block.type;
   // A block that runs past the end of the data is played as far as it goes, then output ends.
-  const bool cut = inside < length;
-  player.next_block = cut ? data.size() : body.end;
-  switch (data[at]) {
+  player.next_block = block.Cut() ? player.data.size() : block.body_end;
+  switch (block.type) {
     case 1:
-      EnterSoundBlock(player, body, extended);
+      EnterSoundBlock(player, block, extended);
       break;
     case 2:
-      EnterContinuation(player, body);
+      EnterContinuation(player, block);
       break;
     case 3:
-      EnterSilence(player, body);
+      EnterSilence(player, block);
       break;
     case 4:
-      if (body.size() >= 2) return static_cast<uint16_t>(ReadLittleEndian(data, body.begin, 2));
+      if (block.fields_whole) return block.marker;
       break;
     case 6:
-      StartRepeat(player, body);
+      StartRepeat(player, block);
       break;
     case 7:
       // A cut repeat end has nothing to play: output ends there instead of going round again.
-      if (cut)
+      if (block.Cut())
         EndOutput(player);
       else
         EndRepeatPass(player);
       break;
     case 8:
-      EnterExtended(player, body);
+      EnterExtended(player, block);
       break;
     case 9:
-      EnterNewSoundBlock(player, body);
+      EnterNewSoundBlock(player, block);
       break;
     default:
       break;  // text, and types we do not know: skipped by their length
@@ -274,7 +207,7 @@ std::size_t DecodeCompressed(VocPlayer& player, std::span<int16_t> out) {
 }
 
 std::size_t DecodeSound(VocPlayer& player, std::span<int16_t> out) {
-  const bool compressed = IsAdpcm8(player.codec) || player.codec == VocCodec::CtAdpcm16;
+  const bool compressed = IsAdpcm(player.codec);
   return compressed ? DecodeCompressed(player, out) : DecodeLinear(player, out);
 }
 
@@ -341,4 +274,9 @@ std::optional<VocFormat> FirstVocFormat(std::span<const uint8_t> data) {
     if (player.run == VocPlayer::Run::Silence && !silence) silence = player.silence_format;
   }
   return silence;
+}
+
+VocFormat VocPlayFormat(std::span<const uint8_t> data) {
+  constexpr VocFormat kNoSoundFormat{22050, 1};
+  return FirstVocFormat(data).value_or(kNoSoundFormat);
 }

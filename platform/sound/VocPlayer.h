@@ -8,12 +8,8 @@
 #include <optional>
 #include <span>
 
+#include "platform/sound/VocBlocks.h"
 #include "platform/sound/VocCodecs.h"
-
-struct VocFormat {
-  double rate_hz = 0;  // per channel
-  uint8_t channels = 1;
-};
 
 // One piece of decoded sound: all its frames share one rate and channel count.
 struct VocChunk {
@@ -80,3 +76,8 @@ void PlayEndlessVocRepeatsOnce(VocPlayer& player);
 // The format of the first sound in the data (a sound block, else a silence block), found
 // without decoding; none when the data holds neither.
 std::optional<VocFormat> FirstVocFormat(std::span<const uint8_t> data);
+
+// The format a play of the data opens its output with: the first sound's, else 22,050 Hz mono,
+// as data with no sound at all still needs some pace. The voice card's and the command-line
+// player's plays both start so.
+VocFormat VocPlayFormat(std::span<const uint8_t> data);

@@ -21,9 +21,6 @@ using namespace VoiceDriverFunction;
 constexpr uint16_t kStatusPlaying = 0xFFFF;
 constexpr std::string_view kSignature = "CT-VOICE";
 constexpr std::size_t kSignatureOffset = 3;
-// A play whose data holds no sound at all still needs some pace.
-constexpr VocFormat kFallbackFormat{22050, 1};
-
 // What the output thread pulls: the interpreter, and the switches the program may flip while
 // it plays.
 struct VoiceFeed final : AudioSource {
@@ -120,7 +117,7 @@ uint16_t Initialise(uint16_t driver_segment) {
 void StartOutput(std::span<const uint8_t> voice_data) {
   VoiceCardState& card = Card();
   card.output->Stop();
-  const VocFormat play = FirstVocFormat(voice_data).value_or(kFallbackFormat);
+  const VocFormat play = VocPlayFormat(voice_data);
   const AudioFormat format = card.output->FormatFor({play.rate_hz, play.channels});
   StartVocStream(card.feed.stream, voice_data, {format.rate_hz, format.channels});
   card.feed.status_word = card.status_word;

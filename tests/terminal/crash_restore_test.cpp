@@ -1,5 +1,5 @@
 // Input and crashes that once left the terminal raw: a burst of ESC bytes into the running
-// program, and a stack overflow under the terminal host.
+// program, and a stack overflow under the terminal host and under the command line's terminal.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -11,6 +11,7 @@
 
 #include "PtyTerminal.h"
 #include "platform/host/Clock.h"
+#include "platform/host/terminal/LineTerminal.h"
 #include "platform/host/terminal/TerminalHost.h"
 #include "support/TestDrive.h"
 
@@ -63,14 +64,18 @@ int Descend(int depth) {
   return Descend(depth + 1) + frame[0];
 }
 
-// Opens the host, shows "probe ready" and, at the key 'o', overflows its stack.
-int OverflowProbe() {
-  // A bounded stack, whatever the test was started with: an unlimited one would grow into
-  // all of memory before it overflowed.
+// A bounded stack, whatever the test was started with: an unlimited one would grow into all of
+// memory before it overflowed.
+void BoundStack() {
   rlimit stack{};
   ::getrlimit(RLIMIT_STACK, &stack);
   stack.rlim_cur = 8 * 1024 * 1024;
   ::setrlimit(RLIMIT_STACK, &stack);
+}
+
+// Opens the host, shows "probe ready" and, at the key 'o', overflows its stack.
+int OverflowProbe() {
+  BoundStack();
   RealClock clock;
   std::string error;
   std::unique_ptr<TerminalHost> host = TerminalHost::Open(clock, error);
@@ -104,6 +109,37 @@ TEST(CrashRestoreTest, StackOverflowRestoresTheTerminal) {
   ASSERT_TRUE(end);
   EXPECT_EQ(end->signal, SIGSEGV);
   ExpectTerminalRestored(*pty);
+}
+
+// The same under the command-line player's terminal: its line shown, keys one at a time.
+int LineOverflowProbe() {
+  BoundStack();
+  RealClock clock;
+  std::string error;
+  std::unique_ptr<LineTerminal> terminal = LineTerminal::Open(clock, error);
+  if (!terminal || !terminal->ReadsKeys()) return 2;
+  terminal->ShowLine("probe ready");
+  for (;;) {
+    std::vector<HostEvent> events;
+    terminal->WaitForEvents(100'000, events);
+    for (const HostEvent& event : events) {
+      if (event.type == HostEvent::Type::Key && event.key.character == 'o') return Descend(0);
+    }
+  }
+}
+
+TEST(CrashRestoreTest, StackOverflowGivesTheLineTerminalBack) {
+  auto pty = PtyTerminal::Fork(LineOverflowProbe);
+  ASSERT_TRUE(pty);
+  ASSERT_TRUE(pty->WaitForText(1, "probe ready")) << pty->Transcript();
+  ASSERT_FALSE(pty->Screen().CursorVisible());
+  pty->Type("o");
+  const std::optional<ChildEnd> end = pty->WaitForEnd();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->signal, SIGSEGV);
+  EXPECT_TRUE(SameModes(pty->ModesNow(), pty->InitialModes())) << "termios as before";
+  EXPECT_TRUE(pty->Screen().CursorVisible()) << "cursor visible";
+  EXPECT_EQ(pty->Screen().RowText(1).find("probe ready"), std::string::npos) << "line erased";
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 // background job would be stopped for touching it). Ctrl-C, Ctrl-\ and Ctrl-Z keep their usual
 // meaning: SIGINT, SIGTERM, SIGHUP and SIGQUIT arrive as events, SIGTSTP suspends with the
 // terminal given back first, and a fatal signal gives the terminal back before the process
-// dies. Only one LineTerminal exists at a time: the signal handlers reach it through globals.
+// dies (terminal/TerminalSignals). Only one LineTerminal exists at a time, and no other host
+// beside it: the signal handlers reach it through globals.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,7 @@
 class LineTerminal {
  public:
   // Fails, with a one-line reason in `error`, only when the signal pipe cannot be made or
-  // another LineTerminal is open.
+  // another host has the signals.
   static std::unique_ptr<LineTerminal> Open(Clock& clock, std::string& error);
   ~LineTerminal();  // restores the terminal and removes the signal handlers
 

@@ -11,33 +11,32 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/host/SignalPipe.h"
+#include "platform/host/Signals.h"
 #include "platform/host/terminal/Cp437.h"
 #include "platform/host/terminal/InputDecoder.h"
 #include "platform/host/terminal/PageRows.h"
 #include "platform/host/terminal/Presenter.h"
 #include "platform/host/terminal/TerminalFacts.h"
+#include "platform/host/terminal/TerminalIo.h"
 #include "platform/host/terminal/TerminalQuery.h"
+#include "platform/host/terminal/TerminalSignals.h"
 
 namespace {
 
 constexpr uint64_t kFrameMicros = 1'000'000 / 60;
 constexpr std::size_t kReadChunk = 4096;
-constexpr uint8_t kWakeByte = 0;  // on the self-pipe: Wake(); any other byte is a signal number
 // How long start waits for the terminal's answers. A local terminal answers within a
 // millisecond; one that does not answer at all costs this much of the start.
 constexpr uint64_t kAnswerPatienceMicros = 50'000;
 // Answers later than that (a slow remote link) still come; until then they are taken out of
 // the input, and used if they change what the terminal can show.
 constexpr uint64_t kLateAnswerMicros = 2'000'000;
-
-constexpr std::array<int, 7> kForwardedSignals = {SIGTERM,  SIGHUP,  SIGQUIT, SIGINT,
-                                                  SIGWINCH, SIGTSTP, SIGCONT};
-constexpr std::array<int, 5> kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // The bytes that give the terminal back, made before any handler may need them. Two buffers,
 // so that a handler never finds one half written when the plan changes with late answers.
@@ -46,10 +45,8 @@ struct LeaveBytes {
   std::size_t length = 0;
 };
 
-// What the signal handlers need, set up before any handler is installed. Plain globals: a
-// handler may touch nothing else.
-int g_wake_read = -1;
-int g_wake_write = -1;
+// What the fatal-signal handler's restore needs, set up before the handler is installed. Plain
+// globals: a handler may touch nothing else.
 int g_terminal_in = -1;
 int g_terminal_out = -1;
 termios g_saved_modes{};
@@ -59,21 +56,6 @@ std::atomic<bool> g_raw_modes{false};
 std::array<LeaveBytes, 2> g_leave;
 std::atomic<int> g_leave_current{0};
 int g_saved_stderr = -1;  // the user's standard error while it points at /dev/null
-// The fatal-signal handlers run on a stack of their own, so that they can still restore the
-// terminal when it is the program's stack that overflowed. Far more than the restore needs.
-alignas(16) char g_signal_stack[64 * 1024];
-
-void WriteAll(int fd, const char* bytes, std::size_t count) {
-  while (count > 0) {
-    const ssize_t written = ::write(fd, bytes, count);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;  // the terminal is gone: nothing more can be shown
-    }
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
-  }
-}
 
 void PublishLeaveBytes(std::string_view bytes) {
   const int next = 1 - g_leave_current.load();
@@ -119,19 +101,10 @@ void LeaveFullScreen() {
   RestoreStandardError();
 }
 
-void ForwardSignal(int signal_number) {
-  const int saved_errno = errno;
-  const auto byte = static_cast<uint8_t>(signal_number);
-  [[maybe_unused]] const ssize_t ignored = ::write(g_wake_write, &byte, 1);
-  errno = saved_errno;
-}
-
-// The handler runs once (SA_RESETHAND) and without the signal blocked (SA_NODEFER), so the
-// raise ends the process with the default action: a core dump where one is due.
-void RestoreAndDie(int signal_number) {
+// What a fatal signal's handler does before the process dies.
+void RestoreForFatalSignal() {
   LeaveFullScreen();
   RestoreTitle();
-  ::raise(signal_number);
 }
 
 termios RawModes(const termios& saved) {
@@ -192,33 +165,9 @@ std::string LeaveBytesFor(const TerminalProfile& profile, const std::string& pal
   return bytes;
 }
 
-bool MakeWakePipe(std::string& error) {
-  int fds[2];
-  if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
-    error = std::string("cannot make a pipe: ") + std::strerror(errno);
-    return false;
-  }
-  g_wake_read = fds[0];
-  g_wake_write = fds[1];
-  return true;
-}
-
-void CloseWakePipe() {
-  ::close(g_wake_read);
-  ::close(g_wake_write);
-  g_wake_read = g_wake_write = -1;
-}
-
-HostEvent SignalEvent(int signal_number) {
-  HostEvent event;
-  event.type = signal_number == SIGINT ? HostEvent::Type::Break : HostEvent::Type::Terminate;
-  event.signal = signal_number;
-  return event;
-}
-
 }  // namespace
 
-struct TerminalHost::Session {
+struct TerminalHost::Session final : TerminalSignals::Reactions {
   Session(Clock& clock, const TerminalOptions& options) : clock(clock), options(options) {}
 
   Clock& clock;
@@ -243,9 +192,7 @@ struct TerminalHost::Session {
   uint64_t bytes_written = 0;
   uint64_t frames_written = 0;
   std::string frame_bytes;
-  std::array<struct sigaction, kForwardedSignals.size()> old_forwarded{};
-  std::array<struct sigaction, kFatalSignals.size()> old_fatal{};
-  stack_t old_signal_stack{};
+  std::unique_ptr<TerminalSignals> signals;
 
   void Write(std::string_view bytes) {
     WriteAll(g_terminal_out, bytes.data(), bytes.size());
@@ -280,11 +227,11 @@ struct TerminalHost::Session {
   // Reads what the terminal sent: answers, keys and mouse reports. False when it went away.
   bool TakeInput(uint64_t now) {
     uint8_t chunk[kReadChunk];
-    const ssize_t count = ::read(g_terminal_in, chunk, sizeof chunk);
-    if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) return false;
-    if (count < 0) return true;
+    const std::optional<std::size_t> count = ReadSome(g_terminal_in, chunk);
+    if (!count) return false;
+    if (*count == 0) return true;
     last_input_micros = now;
-    const std::span<const uint8_t> bytes(chunk, static_cast<std::size_t>(count));
+    const std::span<const uint8_t> bytes(chunk, *count);
     if (!awaiting_answers) {
       input.insert(input.end(), bytes.begin(), bytes.end());
       return true;
@@ -352,14 +299,15 @@ struct TerminalHost::Session {
     }
   }
 
-  void Suspend() {
+  void Resized() override {
+    size = QuerySize(g_terminal_out);
+    Redraw();
+  }
+
+  void Suspend() override {
     const bool was_full_screen = g_full_screen;
     LeaveFullScreen();
-    struct sigaction ours {};
-    ::sigaction(SIGTSTP, nullptr, &ours);
-    ::signal(SIGTSTP, SIG_DFL);
-    ::raise(SIGTSTP);  // stops here until the shell continues the process (SIGCONT)
-    ::sigaction(SIGTSTP, &ours, nullptr);
+    StopUntilContinued();
     if (was_full_screen && !closed) {
       EnterFullScreen();
       Write(enter_bytes);
@@ -367,41 +315,9 @@ struct TerminalHost::Session {
     Redraw();
   }
 
-  void Resume() {
-    // Whoever stopped the process may have changed the terminal's modes meanwhile.
+  void Continued() override {
     if (g_full_screen && !closed) EnterRawModes(TCSADRAIN);
     Redraw();
-  }
-
-  // Returns true when Wake() was called.
-  bool DrainWakePipe(std::vector<HostEvent>& out) {
-    bool woken = false;
-    uint8_t bytes[64];
-    ssize_t count;
-    while ((count = ::read(g_wake_read, bytes, sizeof bytes)) > 0) {
-      for (ssize_t i = 0; i < count; ++i) woken |= HandleSignalByte(bytes[i], out);
-    }
-    return woken;
-  }
-
-  bool HandleSignalByte(uint8_t byte, std::vector<HostEvent>& out) {
-    switch (byte) {
-      case kWakeByte:
-        return true;
-      case SIGWINCH:
-        size = QuerySize(g_terminal_out);
-        Redraw();
-        return false;
-      case SIGTSTP:
-        Suspend();
-        return false;
-      case SIGCONT:
-        Resume();
-        return false;
-      default:
-        out.push_back(SignalEvent(byte));
-        return true;
-    }
   }
 
   // Decodes the input into events; the mouse's terminal rows become the page rows shown there.
@@ -470,16 +386,11 @@ struct TerminalHost::Session {
       ResolveLoneEscape(now, out);
       if (woken || out.size() > events_before || now >= deadline) return;
 
-      const uint64_t timeout = NextTimeout(now, deadline);
-      pollfd fds[2] = {{g_wake_read, POLLIN, 0}, {g_terminal_in, POLLIN, 0}};
-      const timespec wait{static_cast<time_t>(timeout / 1'000'000),
-                          static_cast<long>(timeout % 1'000'000 * 1000)};
-      const nfds_t watched = closed ? 1 : 2;  // after Restore the keys are the shell's
-      if (::ppoll(fds, watched, &wait, nullptr) <= 0) continue;
-      if (fds[0].revents & POLLIN) woken |= DrainWakePipe(out);
-      if (watched == 2 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
-        ReadInput(clock.NowMicros(), out);
-      }
+      // After Restore the keys are the shell's.
+      const TerminalSignals::Ready ready =
+          signals->Wait(closed ? -1 : g_terminal_in, NextTimeout(now, deadline));
+      if (ready.signals) woken |= signals->Drain(*this, out);
+      if (ready.input) ReadInput(clock.NowMicros(), out);
     }
   }
 
@@ -502,43 +413,12 @@ struct TerminalHost::Session {
     }
     return text;
   }
-
-  void InstallHandlers() {
-    struct sigaction forward {};
-    forward.sa_handler = ForwardSignal;
-    sigemptyset(&forward.sa_mask);
-    forward.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < kForwardedSignals.size(); ++i) {
-      ::sigaction(kForwardedSignals[i], &forward, &old_forwarded[i]);
-    }
-    // For the thread that opens the host, the program's: an alternate stack is per thread.
-    stack_t signal_stack{};
-    signal_stack.ss_sp = g_signal_stack;
-    signal_stack.ss_size = sizeof g_signal_stack;
-    ::sigaltstack(&signal_stack, &old_signal_stack);
-    struct sigaction fatal {};
-    fatal.sa_handler = RestoreAndDie;
-    sigemptyset(&fatal.sa_mask);
-    fatal.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
-    for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
-      ::sigaction(kFatalSignals[i], &fatal, &old_fatal[i]);
-    }
-  }
-
-  void RemoveHandlers() {
-    for (std::size_t i = 0; i < kForwardedSignals.size(); ++i) {
-      ::sigaction(kForwardedSignals[i], &old_forwarded[i], nullptr);
-    }
-    for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
-      ::sigaction(kFatalSignals[i], &old_fatal[i], nullptr);
-    }
-    ::sigaltstack(&old_signal_stack, nullptr);
-  }
 };
 
 std::unique_ptr<TerminalHost> TerminalHost::Open(Clock& clock, std::string& error,
                                                  const TerminalOptions& options) {
-  if (g_wake_read >= 0) {
+  // First, so that the modes saved below never overwrite those an open terminal restores.
+  if (SignalPipe::IsOpen()) {
     error = "the terminal is already in use";
     return nullptr;
   }
@@ -554,12 +434,12 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(Clock& clock, std::string& erro
     error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
     return nullptr;
   }
-  if (!MakeWakePipe(error)) return nullptr;
   g_terminal_in = STDIN_FILENO;
   g_terminal_out = STDOUT_FILENO;
   session->size = QuerySize(g_terminal_out);
   session->ApplyProfile(unasked);
-  session->InstallHandlers();
+  session->signals = TerminalSignals::Open(RestoreForFatalSignal, error);
+  if (!session->signals) return nullptr;
   if (WorthQuerying(session->facts)) session->AskTerminal();
   SilenceStandardError();
   return std::unique_ptr<TerminalHost>(new TerminalHost(std::move(session)));
@@ -569,8 +449,7 @@ TerminalHost::TerminalHost(std::unique_ptr<Session> session) : session_(std::mov
 
 TerminalHost::~TerminalHost() {
   Restore();
-  session_->RemoveHandlers();
-  CloseWakePipe();
+  session_->signals.reset();
 }
 
 Clock& TerminalHost::GetClock() { return session_->clock; }
@@ -588,10 +467,7 @@ void TerminalHost::Present(const TextFrame& frame) {
   session.ShowFrameIfDue(session.clock.NowMicros());
 }
 
-void TerminalHost::Wake() {
-  const uint8_t byte = kWakeByte;
-  [[maybe_unused]] const ssize_t ignored = ::write(g_wake_write, &byte, 1);
-}
+void TerminalHost::Wake() { TerminalSignals::Wake(); }
 
 void TerminalHost::SetTitle(std::string_view title) {
   // The Linux console has no title: it would print the words of the sequence on the screen.

@@ -5,8 +5,8 @@
 // alternate screen, mouse reporting, bracketed paste, the VGA palette where the terminal takes
 // it) starts with the first frame shown, so a program that ends before it drew anything leaves
 // the normal screen alone. Restore() undoes all of it, and a fatal signal does the same before
-// the process dies. Only one TerminalHost exists at a time: the signal handlers reach it
-// through a global.
+// the process dies (terminal/TerminalSignals). Only one TerminalHost exists at a time, and no
+// other host beside it: the signal handlers reach it through globals.
 #pragma once
 
 #include <cstdint>

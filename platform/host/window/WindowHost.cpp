@@ -1,7 +1,6 @@
 #include "platform/host/window/WindowHost.h"
 
 #include <SDL.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,6 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/host/Signals.h"
 #include "platform/host/window/PageRenderer.h"
 #include "platform/host/window/PictureScaler.h"
 #include "platform/host/window/SignalEvents.h"
@@ -26,13 +26,6 @@ constexpr int kMinimumWidth = kPictureWidth / 2;
 constexpr int kMinimumHeight = kPictureHeight / 2;
 constexpr BlinkPhases kBothOn{true, true};
 constexpr BlinkPhases kBothOff{false, false};
-
-HostEvent SignalEvent(int signal_number) {
-  HostEvent event;
-  event.type = signal_number == SIGINT ? HostEvent::Type::Break : HostEvent::Type::Terminate;
-  event.signal = signal_number;
-  return event;
-}
 
 // SDL's drivers that draw a window surface of their own (X11's shared memory images): told
 // to use it, they send the desktop only the rectangles that changed, where a texture would
