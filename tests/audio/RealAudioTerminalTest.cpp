@@ -10,6 +10,7 @@
 #include "AudioTestSupport.h"
 #include "PulseServer.h"
 #include "terminal/PtyTerminal.h"
+#include "terminal/TerminalRestored.h"
 
 namespace {
 
@@ -57,11 +58,6 @@ class RealAudioTerminal : public testing::Test {
     ASSERT_TRUE(pty.WaitForText(1, "C:\\TONE.VOC")) << pty.Screen().RowText(1);
     pty.PressKey(VTERM_KEY_ENTER);
     ASSERT_TRUE(pty.WaitFor(IsPlaying)) << pty.Screen().RowText(1);
-  }
-
-  static void ExpectTerminalRestored(const PtyTerminal& pty) {
-    EXPECT_TRUE(SameModes(pty.ModesNow(), pty.InitialModes())) << "termios as before";
-    EXPECT_FALSE(pty.Screen().AlternateScreen()) << "normal screen buffer";
   }
 
   // The title is set from the terminal's title stack, and the user's put back at the end.

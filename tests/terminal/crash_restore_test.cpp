@@ -10,6 +10,7 @@
 #include <string>
 
 #include "PtyTerminal.h"
+#include "TerminalRestored.h"
 #include "platform/host/Clock.h"
 #include "platform/host/terminal/LineTerminal.h"
 #include "platform/host/terminal/TerminalHost.h"
@@ -18,14 +19,6 @@
 namespace {
 
 using std::chrono::milliseconds;
-
-void ExpectTerminalRestored(const PtyTerminal& pty) {
-  EXPECT_TRUE(SameModes(pty.ModesNow(), pty.InitialModes())) << "termios as before";
-  EXPECT_FALSE(pty.Screen().AlternateScreen()) << "normal screen buffer";
-  EXPECT_TRUE(pty.Screen().CursorVisible()) << "cursor visible";
-  EXPECT_FALSE(pty.Screen().AnyMouseReporting()) << "mouse reporting off";
-  EXPECT_FALSE(pty.Screen().PrivateMode(2004)) << "bracketed paste off";
-}
 
 // 35,000 ESC bytes in one burst once overflowed the decoder's stack. Ctrl-C after them is
 // the break, which needs no room in the keyboard buffer (that the burst fills): the program

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "PtyTerminal.h"
+#include "TerminalRestored.h"
 #include "support/TestDrive.h"
 
 namespace {
@@ -34,14 +35,6 @@ class QuendrelTerminalTest : public testing::Test {
   void WaitForMainScreen() {
     ASSERT_TRUE(pty_->WaitForText(25, "Select-TAB  Play-ENTER", kIntroPatience))
         << pty_->Screen().RowText(25);
-  }
-
-  void ExpectTerminalRestored() {
-    EXPECT_TRUE(SameModes(pty_->ModesNow(), pty_->InitialModes())) << "termios as before";
-    EXPECT_FALSE(pty_->Screen().AlternateScreen()) << "normal screen buffer";
-    EXPECT_TRUE(pty_->Screen().CursorVisible()) << "cursor visible";
-    EXPECT_FALSE(pty_->Screen().AnyMouseReporting()) << "mouse reporting off";
-    EXPECT_FALSE(pty_->Screen().PrivateMode(2004)) << "bracketed paste off";
   }
 
   // What the program printed on the normal screen after it restored the terminal.
@@ -78,7 +71,7 @@ TEST_F(QuendrelTerminalTest, MainScreenThenStatusLineThenQuitCredits) {
   ASSERT_TRUE(end);
   EXPECT_TRUE(end->exited);
   EXPECT_EQ(end->exit_code, 0);
-  ExpectTerminalRestored();
+  ExpectTerminalRestored(*pty_);
   EXPECT_NE(AfterRestore().find("Quendrel Ver1.0"), std::string::npos)
       << "the credits stay on the normal screen";
 }
@@ -89,7 +82,7 @@ TEST_F(QuendrelTerminalTest, CtrlCEndsWithCaretCAndExitCode255) {
   const std::optional<ChildEnd> end = pty_->WaitForEnd(kQuitPatience);
   ASSERT_TRUE(end);
   EXPECT_EQ(end->exit_code, 255);
-  ExpectTerminalRestored();
+  ExpectTerminalRestored(*pty_);
   EXPECT_NE(AfterRestore().find("^C"), std::string::npos) << AfterRestore();
 }
 
@@ -99,7 +92,7 @@ TEST_F(QuendrelTerminalTest, SigtermEndsWithTheTerminalRestored) {
   const std::optional<ChildEnd> end = pty_->WaitForEnd(kQuitPatience);
   ASSERT_TRUE(end);
   EXPECT_EQ(end->signal, SIGTERM) << "ends by the signal it got";
-  ExpectTerminalRestored();
+  ExpectTerminalRestored(*pty_);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "PtyTerminal.h"
+#include "TerminalRestored.h"
 #include "platform/host/Clock.h"
 #include "platform/host/terminal/TerminalHost.h"
 
@@ -113,16 +114,6 @@ int EchoProbe(const TerminalOptions& options = {}) {
 }
 
 bool ShowsReady(const VtermScreen& screen) { return screen.RowText(1).starts_with("probe ready"); }
-
-void ExpectTerminalRestored(const PtyTerminal& pty) {
-  EXPECT_TRUE(SameModes(pty.ModesNow(), pty.InitialModes())) << "termios as before";
-  EXPECT_FALSE(pty.Screen().AlternateScreen()) << "normal screen buffer";
-  EXPECT_TRUE(pty.Screen().CursorVisible()) << "cursor visible";
-  EXPECT_FALSE(pty.Screen().AnyMouseReporting()) << "mouse reporting off";
-  EXPECT_FALSE(pty.Screen().PrivateMode(2004)) << "bracketed paste off";
-  EXPECT_TRUE(pty.Screen().PrivateMode(7, true)) << "autowrap on";
-  EXPECT_TRUE(pty.Screen().PaletteIsDefault()) << "the terminal's own palette";
-}
 
 // A terminal that answers palette queries, as xterm does: the probe sets the VGA palette.
 PtyOptions AnsweringPalette() {
