@@ -31,6 +31,8 @@ constexpr int kFloorTrials = 10;
 constexpr int kLongPlays = 10;
 constexpr double kShortToneS = 0.25;
 constexpr double kLongToneS = 3;
+// The command-line players' figures are also taken on one play of a file this long.
+constexpr double kWholeFileS = 30;
 constexpr double kTickS = 0.05;
 
 // The short tone of a trial: kShortToneS and up to a tick longer, in tenths of a tick.
@@ -275,6 +277,7 @@ std::optional<Play> PlayOnce(PtyTerminal& pty, MonitorRecorder& recorder, double
 
 struct PlayerCost {
   std::string problem;  // empty: the figures hold
+  int plays = 0;
   double client_cpu_s = 0;
   double server_cpu_s = 0;
   double wall_s = 0;
@@ -296,22 +299,23 @@ void PrintCost(const std::string& name, const PlayerCost& cost, const ServerBase
     return;
   }
   std::printf("%s_client_cpu_ms_per_play: %.1f\n", name.c_str(),
-              1000 * cost.client_cpu_s / kLongPlays);
+              1000 * cost.client_cpu_s / cost.plays);
   std::printf("%s_server_cpu_ms_per_play: %.1f\n", name.c_str(),
-              1000 * cost.server_cpu_s / kLongPlays);
+              1000 * cost.server_cpu_s / cost.plays);
   std::printf(
       "%s_server_cpu_ms_per_play_beyond_the_recording: %.1f\n", name.c_str(),
-      1000 * (cost.server_cpu_s - baseline.recorder_percent / 100 * cost.wall_s) / kLongPlays);
+      1000 * (cost.server_cpu_s - baseline.recorder_percent / 100 * cost.wall_s) / cost.plays);
   std::printf("%s_peak_memory_kb: %ld\n", name.c_str(), cost.peak_kb);
-  std::printf("%s_wall_s_per_play: %.2f\n", name.c_str(), cost.wall_s / kLongPlays);
+  std::printf("%s_wall_s_per_play: %.2f\n", name.c_str(), cost.wall_s / cost.plays);
   PrintSpread(name + "_heard_s", cost.heard_s, 3);
 }
 
-// Ten runs of a command-line player on the long tone, each heard whole at the sink.
-PlayerCost RunPeer(const std::vector<std::string>& argv, pid_t server, MonitorRecorder& recorder,
-                   const fs::path& log) {
+// `plays` runs of a command-line player on a tone of `tone_s`, each heard whole at the sink.
+PlayerCost RunPeer(const std::vector<std::string>& argv, int plays, double tone_s, pid_t server,
+                   MonitorRecorder& recorder, const fs::path& log) {
   PlayerCost cost;
-  for (int play = 0; play < kLongPlays; ++play) {
+  cost.plays = plays;
+  for (int play = 0; play < plays; ++play) {
     const double server_before = CpuSecondsOf(server);
     const auto start = Steady::now();
     const bench_usage::ChildRun run = bench_usage::RunMeasured(argv, log);
@@ -325,7 +329,7 @@ PlayerCost RunPeer(const std::vector<std::string>& argv, pid_t server, MonitorRe
       return cost;
     }
     std::this_thread::sleep_for(kSettle);
-    const std::optional<Tone> tone = HeardTone(recorder.Since(start), kLongToneS, cost.problem);
+    const std::optional<Tone> tone = HeardTone(recorder.Since(start), tone_s, cost.problem);
     if (!tone) {
       cost.problem += " (" + argv[0] + " exited 0)";
       return cost;
@@ -412,6 +416,7 @@ QuendrelFigures RunQuendrel(const PulseServer& server, MonitorRecorder& recorder
     figures.long_plays.push_back(*timed);
     figures.long_cost.heard_s.push_back(timed->heard_s);
   }
+  figures.long_cost.plays = kLongPlays;
   figures.long_cost.client_cpu_s = playing.UsedS(0);
   figures.long_cost.server_cpu_s = playing.UsedS(1);
   figures.long_cost.wall_s = playing.WallS();
@@ -455,6 +460,34 @@ void PrintQuendrel(const QuendrelFigures& figures, const ServerBaseline& baselin
 }
 
 }  // namespace
+
+// What the command-line players play: `plays` times a tone of `tone_s`; `suffix` names the
+// figures.
+struct PeerRound {
+  int plays;
+  double tone_s;
+  const char* suffix;
+};
+constexpr PeerRound kLongTone{kLongPlays, kLongToneS, ""};
+constexpr PeerRound kWholeFile{1, kWholeFileS, "_30_s_file"};
+
+// The command-line player of this program beside the others, on the same file in the same run.
+void RunPeers(const fs::path& path, const PeerRound& round, pid_t server, MonitorRecorder& recorder,
+              const fs::path& log, const ServerBaseline& baseline) {
+  const std::string file = path.string();
+  WriteFile(path, SquareToneFile(round.tone_s));
+  const std::vector<std::pair<std::string, std::vector<std::string>>> players = {
+      {"quendrel_cli", {QUENDREL_BINARY, file}},
+      {"sox_play", {"play", "-q", file}},
+      {"aplay", {"aplay", "-q", "-D", "pulse", file}},
+      {"ffplay", {"ffplay", "-nodisp", "-autoexit", "-loglevel", "error", file}},
+  };
+  for (const auto& [name, argv] : players) {
+    PrintCost(name + round.suffix, RunPeer(argv, round.plays, round.tone_s, server, recorder, log),
+              baseline);
+  }
+  fs::remove(path);
+}
 
 int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -500,18 +533,9 @@ int main() {
   const QuendrelFigures quendrel = RunQuendrel(server, recorder, drive.Root());
   PrintQuendrel(quendrel, baseline);
 
-  const std::string file = (drive.Root() / "PEER.VOC").string();
-  WriteFile(file, SquareToneFile(kLongToneS));
   setenv("AUDIODRIVER", "pulseaudio", 1);      // SoX's choice of output
   setenv("SDL_AUDIODRIVER", "pulseaudio", 1);  // ffplay's
-  PrintCost("quendrel_cli", RunPeer({QUENDREL_BINARY, file}, server.Pid(), recorder, log),
-            baseline);
-  PrintCost("sox_play", RunPeer({"play", "-q", file}, server.Pid(), recorder, log), baseline);
-  PrintCost("aplay", RunPeer({"aplay", "-q", "-D", "pulse", file}, server.Pid(), recorder, log),
-            baseline);
-  PrintCost("ffplay",
-            RunPeer({"ffplay", "-nodisp", "-autoexit", "-loglevel", "error", file}, server.Pid(),
-                    recorder, log),
-            baseline);
+  RunPeers(drive.Root() / "PEER.VOC", kLongTone, server.Pid(), recorder, log, baseline);
+  RunPeers(drive.Root() / "WHOLE.VOC", kWholeFile, server.Pid(), recorder, log, baseline);
   return quendrel.problem.empty() ? 0 : 1;
 }
