@@ -60,6 +60,13 @@ class RealAudioTerminal : public testing::Test {
     ASSERT_TRUE(pty.WaitFor(IsPlaying)) << pty.Screen().RowText(1);
   }
 
+  // What the program wrote after it gave the terminal back: its last words, a sanitizer's report.
+  static std::string AfterRestore(const PtyTerminal& pty) {
+    const std::string& transcript = pty.Transcript();
+    const std::size_t restore = transcript.rfind("\x1b[?1049l");
+    return restore == std::string::npos ? transcript : transcript.substr(restore);
+  }
+
   // The title is set from the terminal's title stack, and the user's put back at the end.
   static void ExpectTitleSetAndPutBack(const PtyTerminal& pty, const std::string& title) {
     const std::string& transcript = pty.Transcript();
@@ -89,7 +96,7 @@ TEST_F(RealAudioTerminal, NoSoundIsToldInTheTitleAtOnceAndAfterTheEnd) {
   ASSERT_TRUE(pty->WaitForEnd(kEndPatience));
   ExpectTerminalRestored(*pty);
   ExpectTitleSetAndPutBack(*pty, told);
-  const std::string after = pty->Transcript().substr(pty->Transcript().rfind("\x1b[?1049l"));
+  const std::string after = AfterRestore(*pty);
   EXPECT_NE(after.find("quendrel: no sound: no audio device opens; tried pulseaudio, dsp"),
             std::string::npos)
       << after;
@@ -132,7 +139,7 @@ TEST_F(RealAudioTerminal, CtrlCDuringAPlayOnAStoppedServerEndsTheProgram) {
   pty->Type("\x03");
   const std::optional<ChildEnd> end = pty->WaitForEnd(kEndPatience);
   ASSERT_TRUE(end) << "Ctrl-C did not end the program with the server stopped";
-  EXPECT_EQ(end->exit_code, 255);
+  EXPECT_EQ(end->exit_code, 255) << AfterRestore(*pty);
   ExpectTerminalRestored(*pty);
 }
 
