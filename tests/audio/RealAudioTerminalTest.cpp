@@ -60,6 +60,16 @@ class RealAudioTerminal : public testing::Test {
     ASSERT_TRUE(pty.WaitFor(IsPlaying)) << pty.Screen().RowText(1);
   }
 
+  // The server's sink recorded, the program started on it, and a three-second tone playing.
+  void PlayTheToneOn(PulseServer& pulse, std::unique_ptr<PtyTerminal>& pty) {
+    ASSERT_TRUE(pulse.StartRecording(48000));
+    WriteFile(drive_.Root() / "TONE.VOC", ThreeSecondTone());
+    pty = StartQuendrel({"SDL_AUDIODRIVER=pulseaudio"});
+    ASSERT_TRUE(pty);
+    WaitForMainScreen(*pty);
+    PlayTheOnlyFile(*pty);
+  }
+
   // What the program wrote after it gave the terminal back: its last words, a sanitizer's report.
   static std::string AfterRestore(const PtyTerminal& pty) {
     const std::string& transcript = pty.Transcript();
@@ -107,12 +117,8 @@ TEST_F(RealAudioTerminal, NoSoundIsToldInTheTitleAtOnceAndAfterTheEnd) {
 TEST_F(RealAudioTerminal, StoppedServerEndsThePlayAndThenSigtermEndsTheProgram) {
   PulseServer pulse;
   if (!pulse.Running()) GTEST_SKIP() << "no PulseAudio server: " << pulse.Problem();
-  ASSERT_TRUE(pulse.StartRecording(48000));
-  WriteFile(drive_.Root() / "TONE.VOC", ThreeSecondTone());
-  auto pty = StartQuendrel({"SDL_AUDIODRIVER=pulseaudio"});
-  ASSERT_TRUE(pty);
-  WaitForMainScreen(*pty);
-  PlayTheOnlyFile(*pty);
+  std::unique_ptr<PtyTerminal> pty;
+  ASSERT_NO_FATAL_FAILURE(PlayTheToneOn(pulse, pty));
   // Past the device's first periods, which may take longer while a sink wakes.
   pty->WaitFor([](const VtermScreen&) { return false; }, milliseconds(400));
   pulse.Freeze();
@@ -129,12 +135,8 @@ TEST_F(RealAudioTerminal, StoppedServerEndsThePlayAndThenSigtermEndsTheProgram) 
 TEST_F(RealAudioTerminal, CtrlCDuringAPlayOnAStoppedServerEndsTheProgram) {
   PulseServer pulse;
   if (!pulse.Running()) GTEST_SKIP() << "no PulseAudio server: " << pulse.Problem();
-  ASSERT_TRUE(pulse.StartRecording(48000));
-  WriteFile(drive_.Root() / "TONE.VOC", ThreeSecondTone());
-  auto pty = StartQuendrel({"SDL_AUDIODRIVER=pulseaudio"});
-  ASSERT_TRUE(pty);
-  WaitForMainScreen(*pty);
-  PlayTheOnlyFile(*pty);
+  std::unique_ptr<PtyTerminal> pty;
+  ASSERT_NO_FATAL_FAILURE(PlayTheToneOn(pulse, pty));
   pulse.Freeze();
   pty->Type("\x03");
   const std::optional<ChildEnd> end = pty->WaitForEnd(kEndPatience);
