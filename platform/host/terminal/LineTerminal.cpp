@@ -1,7 +1,6 @@
 #include "platform/host/terminal/LineTerminal.h"
 
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,7 +16,6 @@
 
 namespace {
 
-constexpr int kDefaultColumns = 80;
 constexpr std::size_t kReadChunk = 256;
 
 constexpr char kHideCursor[] = "\x1b[?25l";
@@ -52,12 +50,6 @@ termios KeyModes(const termios& saved) {
 
 bool InForeground(int fd) { return ::isatty(fd) && ::tcgetpgrp(fd) == ::getpgrp(); }
 
-int QueryColumns() {
-  winsize size{};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return kDefaultColumns;
-  return size.ws_col;
-}
-
 // The text as the terminal may be sent it: control characters (an escape in a file name, say)
 // become "?", and the line ends before the last column so that it never wraps.
 std::string FitToLine(std::string_view text, int columns) {
@@ -80,7 +72,7 @@ struct LineTerminal::Session final : TerminalSignals::Reactions {
   Clock& clock;
   bool reads_keys = false;
   bool shows_line = false;
-  int columns = kDefaultColumns;
+  int columns = TerminalSize{}.columns;
   std::string line;  // the status line's text as last asked for; empty when none
   InputDecoder decoder;
   std::vector<uint8_t> input;
@@ -103,7 +95,7 @@ struct LineTerminal::Session final : TerminalSignals::Reactions {
   }
 
   void Resized() override {
-    columns = QueryColumns();
+    columns = QueryTerminalSize(STDOUT_FILENO).columns;
     DrawLine();
   }
 
@@ -171,7 +163,7 @@ std::unique_ptr<LineTerminal> LineTerminal::Open(Clock& clock, std::string& erro
   session->reads_keys =
       InForeground(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &g_saved_modes) == 0;
   session->shows_line = InForeground(STDOUT_FILENO);
-  session->columns = QueryColumns();
+  session->columns = QueryTerminalSize(STDOUT_FILENO).columns;
   session->signals = TerminalSignals::Open(GiveBackTerminal, error);
   if (!session->signals) return nullptr;
   session->EnterKeyModes();

@@ -12,13 +12,8 @@
 
 #include "platform/host/HostPort.h"
 #include "platform/host/terminal/Sgr.h"
+#include "platform/host/terminal/TerminalIo.h"
 #include "platform/host/terminal/TerminalTraits.h"
-
-struct TerminalSize {
-  int columns = 80;
-  int rows = 25;
-  bool operator==(const TerminalSize&) const = default;
-};
 
 // What the terminal shows, as far as the presenter knows.
 struct TerminalScreen {

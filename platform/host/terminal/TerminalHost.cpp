@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -127,14 +126,6 @@ void EnterRawModes(int when) {
   const termios raw = RawModes(g_saved_modes);
   ::tcsetattr(g_terminal_in, when, &raw);
   g_raw_modes = true;
-}
-
-TerminalSize QuerySize(int fd) {
-  winsize size{};
-  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
-    return TerminalSize{};
-  }
-  return TerminalSize{size.ws_col, size.ws_row};
 }
 
 // Alternate screen, mouse reporting with any-motion tracking in the SGR form, bracketed paste,
@@ -300,7 +291,7 @@ struct TerminalHost::Session final : TerminalSignals::Reactions {
   }
 
   void Resized() override {
-    size = QuerySize(g_terminal_out);
+    size = QueryTerminalSize(g_terminal_out);
     Redraw();
   }
 
@@ -397,7 +388,7 @@ struct TerminalHost::Session final : TerminalSignals::Reactions {
   // What stays on the normal screen: the frame's rows down to the cursor's, as plain lines.
   std::string FinalLines(const TextFrame& frame) const {
     constexpr int kColumns = 80;
-    const TerminalSize now = QuerySize(g_terminal_out);
+    const TerminalSize now = QueryTerminalSize(g_terminal_out);
     const int end_row = frame.cursor_row + (frame.cursor_column > 0 ? 1 : 0);
     const int width = std::min(kColumns, now.columns);
     std::string text;
@@ -436,7 +427,7 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(Clock& clock, std::string& erro
   }
   g_terminal_in = STDIN_FILENO;
   g_terminal_out = STDOUT_FILENO;
-  session->size = QuerySize(g_terminal_out);
+  session->size = QueryTerminalSize(g_terminal_out);
   session->ApplyProfile(unasked);
   session->signals = TerminalSignals::Open(RestoreForFatalSignal, error);
   if (!session->signals) return nullptr;
@@ -487,7 +478,6 @@ void TerminalHost::Restore() {
   if (g_full_screen) session_->bytes_written += g_leave[g_leave_current.load()].length;
   LeaveFullScreen();
   RestoreTitle();
-  RestoreStandardError();
 }
 
 void TerminalHost::PrintFinalScreen(const TextFrame& frame) {

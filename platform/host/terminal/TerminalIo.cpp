@@ -1,5 +1,6 @@
 #include "platform/host/terminal/TerminalIo.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,14 @@ void WriteAll(int fd, const char* bytes, std::size_t count) {
     bytes += written;
     count -= static_cast<std::size_t>(written);
   }
+}
+
+TerminalSize QueryTerminalSize(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    return TerminalSize{};
+  }
+  return TerminalSize{size.ws_col, size.ws_row};
 }
 
 std::optional<std::size_t> ReadSome(int fd, std::span<uint8_t> chunk) {

@@ -6,6 +6,15 @@
 #include <optional>
 #include <span>
 
+struct TerminalSize {
+  int columns = 80;
+  int rows = 25;
+  bool operator==(const TerminalSize&) const = default;
+};
+
+// The size of the terminal behind `fd`; the PC's 80 x 25 when it tells none.
+TerminalSize QueryTerminalSize(int fd);
+
 // Writes all of `bytes`, across interrupted and partial writes; gives up when the terminal is
 // gone. Async-signal-safe: the restores of the fatal-signal handlers use it.
 void WriteAll(int fd, const char* bytes, std::size_t count);
