@@ -11,7 +11,7 @@ JOBS ?= $(shell nproc)
 .NOTPARALLEL:
 
 run: build-release
-	./build/release/app/quendrel --drive samples
+	./build/release/launcher/quendrel --drive samples
 
 build-release:
 	@tools/install-deps.sh run

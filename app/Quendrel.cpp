@@ -130,7 +130,7 @@ void CommandPass() {
   WriteStatusLine();
 }
 
-void QuitScreen() {
+[[noreturn]] void QuitScreen() {
   TextColor(LightGrey);
   TextBackground(Black);
   ClrScr();

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "audio_pulse.h"
-#include "platform/host/terminal/Presenter.h"
+#include "display/terminal/Presenter.h"
 
 using namespace bench_audio;
 

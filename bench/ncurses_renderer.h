@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "display/Cp437.h"
 #include "platform/host/HostPort.h"
-#include "platform/host/terminal/Cp437.h"
 
 namespace bench {
 

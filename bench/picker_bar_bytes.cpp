@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "display/terminal/Presenter.h"
 #include "picker/PickFile.h"
 #include "picker/PickerOptions.h"
 #include "platform/bios/Display.h"
-#include "platform/host/terminal/Presenter.h"
 #include "platform/testing/TestMachine.h"
 #include "screen/Cursor.h"
 #include "screen/DirectVideo.h"

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host/terminal/Presenter.h"
-#include "platform/host/terminal/TerminalTraits.h"
+#include "display/terminal/Presenter.h"
+#include "display/terminal/TerminalTraits.h"
 #include "terminal_frame_set.h"
 
 namespace bench {

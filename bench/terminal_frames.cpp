@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "display/terminal/Presenter.h"
+#include "display/terminal/TerminalQuery.h"
+#include "display/terminal/TerminalTraits.h"
 #include "ncurses_renderer.h"
-#include "platform/host/terminal/Presenter.h"
-#include "platform/host/terminal/TerminalQuery.h"
-#include "platform/host/terminal/TerminalTraits.h"
 #include "terminal_frame_bytes.h"
 #include "terminal_frame_set.h"
 

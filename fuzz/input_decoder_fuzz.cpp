@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "display/terminal/InputDecoder.h"
 #include "platform/host/PcKeys.h"
-#include "platform/host/terminal/InputDecoder.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/Quendrel.h"
+#include "display/window/PageRenderer.h"
+#include "hosts/window/PngFile.h"
+#include "hosts/window/PsfFile.h"
 #include "platform/bios/Display.h"
-#include "platform/host/window/PageRenderer.h"
-#include "platform/host/window/PngFile.h"
-#include "platform/host/window/PsfFont.h"
 #include "platform/testing/TestMachine.h"
 
 namespace {

@@ -8,9 +8,8 @@
 
 #include "platform/host/HostPort.h"
 
-inline constexpr int kColumns = 80;
-inline constexpr int kRows = 25;
-inline constexpr std::size_t kPageBytes = kColumns * kRows * 2;
+inline constexpr int kColumns = kPageColumns;
+inline constexpr int kRows = kPageRows;
 
 struct DisplayState {
   std::array<uint8_t, kPageBytes> page{};

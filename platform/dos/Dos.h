@@ -19,7 +19,6 @@ namespace DosErrors {
 inline constexpr uint16_t kFileNotFound = 2;
 inline constexpr uint16_t kPathNotFound = 3;
 inline constexpr uint16_t kAccessDenied = 5;
-inline constexpr uint16_t kInvalidHandle = 6;
 inline constexpr uint16_t kNoMoreFiles = 18;
 inline constexpr uint16_t kDiskRead = 100;   // a read delivered fewer bytes than asked
 inline constexpr uint16_t kDiskWrite = 101;  // a write stored fewer bytes than asked

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -10,9 +11,15 @@
 
 #include "platform/host/Clock.h"
 
-// The display as the machine shows it: 80 x 25 cells of character (code page 437) and attribute.
+// The text page as the machine and every display see it: 80 columns by 25 rows of cells, each a
+// character (code page 437) and an attribute.
+inline constexpr int kPageColumns = 80;
+inline constexpr int kPageRows = 25;
+inline constexpr std::size_t kPageBytes = kPageColumns * kPageRows * 2;
+
+// The display as the machine shows it: the page's cells, the cursor and the adapter's kind.
 struct TextFrame {
-  std::array<uint8_t, 4000> cells{};
+  std::array<uint8_t, kPageBytes> cells{};
   uint8_t cursor_column = 0;  // 0-based
   uint8_t cursor_row = 0;
   uint8_t cursor_start = 6;  // scan lines; a start line above the end line hides the cursor,

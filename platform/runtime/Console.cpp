@@ -7,6 +7,7 @@
 #include "platform/machine/EventPump.h"
 #include "platform/machine/MachineParts.h"
 #include "platform/machine/MachineState.h"
+#include "platform/runtime/Speaker.h"
 
 namespace {
 

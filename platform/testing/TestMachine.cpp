@@ -264,7 +264,7 @@ TestRun TestMachine::Run(const std::function<void()>& program) {
   return run;
 }
 
-std::array<uint8_t, 4000> TestMachine::Page() const { return Display().page; }
+std::array<uint8_t, kPageBytes> TestMachine::Page() const { return Display().page; }
 
 uint8_t TestMachine::CharAt(int column, int row) const {
   return Display().page[static_cast<std::size_t>(((row - 1) * 80 + column - 1) * 2)];
@@ -276,7 +276,7 @@ uint8_t TestMachine::AttrAt(int column, int row) const {
 
 std::string TestMachine::RowText(int row) const {
   std::string text;
-  for (int column = 1; column <= 80; ++column)
+  for (int column = 1; column <= kPageColumns; ++column)
     text.push_back(static_cast<char>(CharAt(column, row)));
   return text;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/HostPort.h"
 #include "platform/machine/MachineConfig.h"
 
 // One scripted input, delivered once the virtual clock reaches `at_ms` (counted from the start)
@@ -34,10 +35,10 @@ std::vector<ScriptedInput> Keys(const std::string& characters);
 
 struct TestRun {
   int exit_code = -1;
-  std::array<uint8_t, 4000> page{};  // the display page at the end
-  std::string console;               // everything written through the console, in order
-  uint64_t elapsed_ms = 0;           // virtual time taken
-  bool ran_out_of_input = false;     // the program waited for input after the script ended
+  std::array<uint8_t, kPageBytes> page{};  // the display page at the end
+  std::string console;                     // everything written through the console, in order
+  uint64_t elapsed_ms = 0;                 // virtual time taken
+  bool ran_out_of_input = false;           // the program waited for input after the script ended
 };
 
 // Sets up a machine with `config`, installs it for the calls made while it lives, and takes it
@@ -57,7 +58,7 @@ class TestMachine {
   // program waits for input after the script is used up, it is ended with exit code 254.
   TestRun Run(const std::function<void()>& program);
 
-  std::array<uint8_t, 4000> Page() const;
+  std::array<uint8_t, kPageBytes> Page() const;
   uint8_t CharAt(int column, int row) const;  // 1-based
   uint8_t AttrAt(int column, int row) const;
   std::string RowText(int row) const;  // the 80 characters of a row

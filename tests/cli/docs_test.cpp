@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/launcher/LauncherOptions.h"
+#include "launcher/LauncherOptions.h"
 
 namespace {
 

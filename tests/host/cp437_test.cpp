@@ -1,4 +1,4 @@
-#include "platform/host/terminal/Cp437.h"
+#include "display/Cp437.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/terminal/InputDecoder.h"
+#include "display/terminal/InputDecoder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/terminal/PageRows.h"
+#include "display/terminal/PageRows.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The presenter's bytes themselves: how little it sends. That the bytes draw the right screen
 // is checked by replaying them into a terminal emulator (tests/terminal).
-#include "platform/host/terminal/Presenter.h"
+#include "display/terminal/Presenter.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/terminal/TerminalQuery.h"
+#include "display/terminal/TerminalQuery.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/host/terminal/TerminalFacts.h"
-#include "platform/host/terminal/TerminalTraits.h"
+#include "display/terminal/TerminalTraits.h"
+#include "hosts/terminal/TerminalFacts.h"
 
 namespace {
 

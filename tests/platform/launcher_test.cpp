@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/launcher/LauncherOptions.h"
-#include "platform/launcher/ProgressLine.h"
-#include "platform/launcher/VocTime.h"
+#include "launcher/LauncherOptions.h"
+#include "player/ProgressLine.h"
+#include "player/VocTime.h"
 #include "support/VocWriter.h"
 
 namespace {

@@ -11,9 +11,9 @@
 
 #include "PtyTerminal.h"
 #include "TerminalRestored.h"
+#include "hosts/terminal/LineTerminal.h"
+#include "hosts/terminal/TerminalHost.h"
 #include "platform/host/Clock.h"
-#include "platform/host/terminal/LineTerminal.h"
-#include "platform/host/terminal/TerminalHost.h"
 #include "support/TestDrive.h"
 
 namespace {

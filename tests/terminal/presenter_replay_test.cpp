@@ -6,8 +6,8 @@
 #include <string>
 
 #include "VtermScreen.h"
-#include "platform/host/terminal/Cp437.h"
-#include "platform/host/terminal/Presenter.h"
+#include "display/Cp437.h"
+#include "display/terminal/Presenter.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "PtyTerminal.h"
 #include "TerminalRestored.h"
+#include "hosts/terminal/TerminalHost.h"
 #include "platform/host/Clock.h"
-#include "platform/host/terminal/TerminalHost.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "hosts/window/PsfFile.h"
 #include "platform/host/HostPort.h"
-#include "platform/host/window/PsfFont.h"
 
 // The font the window uses, from the Debian package console-data.
 inline const VgaFont& PackagedFont() {

@@ -4,8 +4,8 @@
 #include <functional>
 #include <set>
 
-#include "platform/host/window/PageRenderer.h"
-#include "platform/host/window/VgaBlink.h"
+#include "display/window/PageRenderer.h"
+#include "display/window/VgaBlink.h"
 #include "window/WindowFixtures.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The launcher's display options.
 #include <gtest/gtest.h>
 
-#include "platform/launcher/LauncherOptions.h"
+#include "launcher/LauncherOptions.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The renderer's dots, checked against the font file's own glyphs.
 #include <gtest/gtest.h>
 
-#include "platform/host/window/PageRenderer.h"
+#include "display/window/PageRenderer.h"
 #include "window/WindowFixtures.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/host/window/PictureScaler.h"
+#include "display/window/PictureScaler.h"
 #include "window/WindowFixtures.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/host/window/PngFile.h"
+#include "hosts/window/PngFile.h"
 #include "support/TestDrive.h"
 #include "window/WindowFixtures.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/terminal/Cp437.h"
-#include "platform/host/window/PsfFont.h"
+#include "display/Cp437.h"
+#include "hosts/window/PsfFile.h"
 #include "support/TestDrive.h"
 #include "window/WindowFixtures.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/window/WindowInput.h"
+#include "hosts/window/WindowInput.h"
 
 namespace {
 

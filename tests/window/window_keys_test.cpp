@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/window/WindowKeys.h"
+#include "hosts/window/WindowKeys.h"
 
 namespace {
 

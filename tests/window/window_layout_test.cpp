@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "platform/host/window/WindowLayout.h"
+#include "display/window/WindowLayout.h"
 
 void PrintTo(const Viewport& v, std::ostream* out) {
   *out << v.width << " x " << v.height << " at " << v.x << ", " << v.y;

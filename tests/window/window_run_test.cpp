@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "app/Quendrel.h"
+#include "display/window/PageRenderer.h"
+#include "display/window/PictureScaler.h"
+#include "hosts/window/WindowHost.h"
+#include "launcher/ProgramRun.h"
 #include "platform/bios/Display.h"
-#include "platform/host/window/PageRenderer.h"
-#include "platform/host/window/PictureScaler.h"
-#include "platform/host/window/WindowHost.h"
-#include "platform/launcher/ProgramRun.h"
 #include "support/TestDrive.h"
 #include "window/WindowFixtures.h"
 

@@ -1,0 +1,60 @@
+#include "launcher/DataFiles.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "platform/host/files/HostFiles.h"
+
+namespace {
+
+constexpr std::string_view kDriverFileName = "CT-VOICE.DRV";
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [&](char x, char y) { return upper(x) == upper(y); });
+}
+
+// DOS finds a file whatever the case of its host name.
+bool HoldsDriver(const std::string& dir) {
+  std::vector<HostEntry> entries;
+  if (dir.empty() || ListHostDirectory(dir, entries) != HostError::None) return false;
+  return std::any_of(entries.begin(), entries.end(), [](const HostEntry& entry) {
+    return !entry.is_directory && SameLetters(entry.name, kDriverFileName);
+  });
+}
+
+// `relative` ("../share/quendrel") taken from `dir`, with ".." resolved in the text itself, so
+// that the answer reads well even when the directory does not exist.
+std::string FollowRelative(std::string dir, std::string_view relative) {
+  while (!relative.empty()) {
+    const std::size_t slash = relative.find('/');
+    const std::string_view part = relative.substr(0, slash);
+    if (part == "..") {
+      dir = ParentHostPath(dir);
+    } else if (!part.empty() && part != ".") {
+      dir = JoinHostPath(dir, part);
+    }
+    relative.remove_prefix(slash == std::string_view::npos ? relative.size() : slash + 1);
+  }
+  return dir;
+}
+
+}  // namespace
+
+std::string FindDataDir() {
+  const std::string exe = ExecutableHostPath();
+  if (exe.empty()) return "";
+  if (exe == CanonicalHostPath(QUENDREL_BUILT_BINARY)) return QUENDREL_BUILD_DATA_DIR;
+  return FollowRelative(ParentHostPath(exe), QUENDREL_DATA_FROM_BINARY);
+}
+
+std::string DriverSearchNote(const MachineConfig& config) {
+  const bool appends = config.append && !config.data_dir.empty();
+  if (HoldsDriver(config.start_dir) || (appends && HoldsDriver(config.data_dir))) return "";
+  std::string note = "quendrel: " + std::string(kDriverFileName) + " was looked for in " +
+                     config.start_dir + " (the DOS current directory)";
+  if (appends) return note + " and in " + config.data_dir + " (the data directory)";
+  return note + " only" + (config.append ? " (no data directory was found)" : " (--no-append)");
+}

@@ -1,0 +1,317 @@
+#include "launcher/LauncherOptions.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr uint8_t Bit(LaunchMode mode) { return static_cast<uint8_t>(mode); }
+constexpr uint8_t kFullScreen = Bit(LaunchMode::FullScreen);
+constexpr uint8_t kPlaying = Bit(LaunchMode::Play) | Bit(LaunchMode::FullScreen);
+constexpr uint8_t kAnyRun = kFullScreen | Bit(LaunchMode::Play) | Bit(LaunchMode::Info);
+constexpr int kHelpColumn = 25;
+
+bool SetDrive(LauncherChoice& choice, const std::string& value, std::string& error) {
+  if (value.empty()) {
+    error = "--drive needs a directory";
+    return false;
+  }
+  choice.drive = value;
+  return true;
+}
+
+bool SetNoAppend(LauncherChoice& choice, const std::string&, std::string&) {
+  choice.append = false;
+  return true;
+}
+
+bool SetAdapter(LauncherChoice& choice, const std::string& value, std::string& error) {
+  static constexpr std::array<std::pair<std::string_view, Adapter>, 4> kAdapters{
+      {{"vga", Adapter::Vga},
+       {"ega", Adapter::Ega},
+       {"cga", Adapter::Cga},
+       {"mono", Adapter::Mono}}};
+  for (const auto& [name, adapter] : kAdapters) {
+    if (value == name) {
+      choice.adapter = adapter;
+      return true;
+    }
+  }
+  error = "--adapter takes vga, ega, cga or mono";
+  return false;
+}
+
+bool SetAudio(LauncherChoice& choice, const std::string& value, std::string& error) {
+  if (value != "sdl" && value != "null" && !(value.starts_with("wav:") && value.size() > 4)) {
+    error = "--audio takes sdl, null or wav:PATH";
+    return false;
+  }
+  choice.audio = value;
+  return true;
+}
+
+bool SetAudioDevice(LauncherChoice& choice, const std::string& value, std::string& error) {
+  if (value.empty()) {
+    error = "--audio-device needs a device name (--list-audio-devices lists them)";
+    return false;
+  }
+  choice.audio_device = value;
+  return true;
+}
+
+bool SetVolume(LauncherChoice& choice, const std::string& value, std::string& error) {
+  const std::string_view digits =
+      std::string_view(value).substr(0, value.ends_with('%') ? value.size() - 1 : value.size());
+  const bool whole_number =
+      !digits.empty() && digits.size() <= 3 &&
+      std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const int percent = whole_number ? std::stoi(std::string(digits)) : -1;
+  if (percent < 0 || percent > 100) {
+    error = "--volume takes a whole number of percent from 0 to 100, not \"" + value + "\"";
+    return false;
+  }
+  choice.volume_percent = static_cast<uint8_t>(percent);
+  return true;
+}
+
+bool SetPalette(LauncherChoice& choice, const std::string& value, std::string& error) {
+  if (value != "vga" && value != "terminal") {
+    error = "--palette takes vga or terminal, not \"" + value + "\"";
+    return false;
+  }
+  choice.terminal_palette = value == "terminal";
+  return true;
+}
+
+bool SetDisplay(LauncherChoice& choice, const std::string& value, std::string& error) {
+  if (ParseDisplay(value, choice.display)) return true;
+  error = "--display takes terminal or window, not \"" + value + "\"";
+  return false;
+}
+
+bool SetAspect(LauncherChoice& choice, const std::string& value, std::string& error) {
+  if (ParseAspect(value, choice.display)) return true;
+  error = "--aspect takes square or 4:3, not \"" + value + "\"";
+  return false;
+}
+
+bool SetInfo(LauncherChoice& choice, const std::string&, std::string&) {
+  choice.info = true;
+  return true;
+}
+
+template <LauncherChoice::Action action>
+bool SetAction(LauncherChoice& choice, const std::string&, std::string&) {
+  if (choice.action == LauncherChoice::Action::Launch) choice.action = action;
+  return true;
+}
+
+using Action = LauncherChoice::Action;
+
+// One row per option, in the order --help lists them. A help text of several lines has them
+// separated by "\n".
+constexpr std::array kOptions{
+    LauncherOption{"--drive", "DIR", kFullScreen, "drive C: is DIR (the same as giving DIR alone)",
+                   SetDrive},
+    LauncherOption{"--no-append", "", kFullScreen,
+                   "look for the data files in the current directory only", SetNoAppend},
+    LauncherOption{"--adapter", "KIND", kFullScreen,
+                   "the display adapter: vga (default), ega, cga or mono", SetAdapter},
+    LauncherOption{"--display", "KIND", kFullScreen,
+                   "terminal: the terminal started in (the default\n"
+                   "there); window: a window on the desktop (the\n"
+                   "default without a terminal; Alt-Enter: full screen)",
+                   SetDisplay},
+    LauncherOption{"--aspect", "SHAPE", kFullScreen,
+                   "the window's picture: square dots (default) or\n"
+                   "the 4:3 of a VGA monitor",
+                   SetAspect},
+    LauncherOption{"--palette", "KIND", kFullScreen,
+                   "vga: the PC's colours wherever the terminal can\n"
+                   "show them (default); terminal: its own 16 colours",
+                   SetPalette},
+    LauncherOption{"--audio", "KIND", kPlaying,
+                   "sdl: the sound device (default); null: silent, in\n"
+                   "real time; wav:PATH: plays written to PATH, PATH-2,\n"
+                   "... as WAV (voice files: converted, not played)",
+                   SetAudio},
+    LauncherOption{"--audio-device", "NAME", kPlaying,
+                   "the sound device to play on (default: the system's)", SetAudioDevice},
+    LauncherOption{"--volume", "PERCENT", kPlaying, "the volume, 0 to 100 (default 100)",
+                   SetVolume},
+    LauncherOption{"--list-audio-devices", "", kAnyRun, "list the sound devices and end",
+                   SetAction<Action::ListAudioDevices>},
+    LauncherOption{"--info", "", Bit(LaunchMode::Info),
+                   "list each voice file's blocks instead of playing it", SetInfo},
+    LauncherOption{"--help", "", kAnyRun, "this text (also -h)", SetAction<Action::Help>},
+    LauncherOption{"--version", "", kAnyRun, "the version", SetAction<Action::Version>},
+};
+
+const LauncherOption* FindOption(std::string_view name) {
+  if (name == "-h") name = "--help";
+  for (const LauncherOption& option : kOptions) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+LauncherChoice UsageError(std::string message) {
+  LauncherChoice choice;
+  choice.action = LauncherChoice::Action::UsageError;
+  choice.error = std::move(message);
+  return choice;
+}
+
+std::string_view ModePhrase(LaunchMode mode) {
+  switch (mode) {
+    case LaunchMode::FullScreen:
+      return "to the full-screen program";
+    case LaunchMode::Play:
+      return "when playing files";
+    case LaunchMode::Info:
+      return "to --info";
+  }
+  return "";
+}
+
+// Sets the mode from the operands; false with the reason when they do not fit together.
+bool ChooseMode(LauncherChoice& choice, const std::function<bool(const std::string&)>& is_directory,
+                std::string& error) {
+  const auto directory = std::find_if(choice.operands.begin(), choice.operands.end(), is_directory);
+  if (directory != choice.operands.end()) {
+    if (choice.operands.size() > 1) {
+      error = *directory + " is a directory: give one directory, or voice files only";
+    } else if (choice.info) {
+      error = "--info lists voice files, and " + *directory + " is a directory";
+    } else if (choice.drive) {
+      error = "drive C: is given twice: --drive " + *choice.drive + " and " + *directory;
+    }
+    choice.mode = LaunchMode::FullScreen;
+    choice.drive = *directory;
+    return error.empty();
+  }
+  if (choice.operands.empty()) {
+    if (choice.info) error = "--info needs the voice files to list";
+    choice.mode = LaunchMode::FullScreen;
+    return error.empty();
+  }
+  choice.mode = choice.info ? LaunchMode::Info : LaunchMode::Play;
+  return true;
+}
+
+bool CheckOptionsFit(const LauncherChoice& choice, std::string& error) {
+  for (std::string_view name : choice.options_given) {
+    const LauncherOption* option = FindOption(name);
+    if ((option->modes & Bit(choice.mode)) == 0) {
+      error = std::string(name) + " does not apply " + std::string(ModePhrase(choice.mode));
+      return false;
+    }
+  }
+  if (!choice.audio_device.empty() && choice.audio != "sdl") {
+    error = "--audio-device needs --audio sdl (a sound device)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::span<const LauncherOption> LauncherOptions() { return kOptions; }
+
+LauncherChoice ParseLauncherArgs(const std::vector<std::string>& args) {
+  LauncherChoice choice;
+  bool options_ended = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options_ended || arg == "-" || !arg.starts_with("-")) {
+      choice.operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    const std::size_t equals = arg.find('=');
+    const std::string_view name = std::string_view(arg).substr(0, equals);
+    const LauncherOption* option = FindOption(name);
+    if (option == nullptr) return UsageError("unknown option " + arg);
+    std::string value;
+    if (option->value.empty()) {
+      if (equals != std::string::npos) return UsageError(std::string(name) + " takes no value");
+    } else if (equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      return UsageError(std::string(name) + " needs a value: " + std::string(option->value));
+    }
+    std::string error;
+    if (!option->apply(choice, value, error)) return UsageError(error);
+    choice.options_given.push_back(option->name);
+  }
+  return choice;
+}
+
+LauncherChoice ResolveLaunch(LauncherChoice choice,
+                             const std::function<bool(const std::string&)>& is_directory) {
+  if (choice.action != LauncherChoice::Action::Launch) return choice;
+  std::string error;
+  if (!ChooseMode(choice, is_directory, error) || !CheckOptionsFit(choice, error)) {
+    return UsageError(error);
+  }
+  return choice;
+}
+
+std::string LauncherUsage(std::string_view data_dir) {
+  std::string text =
+      "Usage: quendrel [OPTION]... [DIR]\n"
+      "       quendrel [OPTION]... FILE.VOC...\n"
+      "\n"
+      "Plays, re-rates and saves Creative Voice (.voc) files in a full-screen text\n"
+      "display, with drive C: on DIR (default: the current directory). Given voice\n"
+      "files instead, it plays them one after the other on the command line, with a\n"
+      "progress line.\n"
+      "\n"
+      "Options:\n";
+  for (const LauncherOption& option : kOptions) {
+    std::string head = "  " + std::string(option.name);
+    if (!option.value.empty()) head += " " + std::string(option.value);
+    head.resize(std::max<std::size_t>(head.size() + 1, kHelpColumn), ' ');
+    std::string_view help = option.help;
+    while (!help.empty()) {
+      const std::size_t end = std::min(help.find('\n'), help.size());
+      text += head + std::string(help.substr(0, end)) + "\n";
+      head.assign(kHelpColumn, ' ');
+      help.remove_prefix(std::min(end + 1, help.size()));
+    }
+  }
+  text +=
+      "\n"
+      "The full-screen program: Tab picks a voice file (at most 35,000 bytes), Enter\n"
+      "plays it, + and - make it faster and slower, S saves it under a typed name,\n"
+      "Escape quits once a play has ended, Ctrl-C ends at once. In the file picker\n"
+      "the arrow keys, Home, End, PgUp and PgDn move the bar, Space switches the\n"
+      "listing, Enter opens a directory or picks a file, Escape closes it; the mouse\n"
+      "and its wheel move the bar, a left click acts like Enter, the right button\n"
+      "closes.\n"
+      "\n"
+      "Playing files: Space pauses and resumes, Enter (or N) skips to the next file,\n"
+      "B ends the repeat that is playing after its current pass, Ctrl-C stops at\n"
+      "once. A repeat that never ends plays until B or Enter; converted to WAV it is\n"
+      "written once.\n"
+      "\n"
+      "Sound: SDL plays through the system's sound server or ALSA; SDL_AUDIODRIVER\n"
+      "chooses (pulseaudio, pipewire, alsa). When no device opens, the full-screen\n"
+      "program runs silent and says why after it ends.\n"
+      "\n"
+      "Data files: CT-VOICE.DRV, Quendrel.Voc and By.Voc are looked for in the DOS\n"
+      "current directory, then in " +
+      std::string(data_dir) +
+      ".\n"
+      "\n"
+      "Exit status: 0 done; 1 a fatal report, \"File Too Big!\" or a file that did\n"
+      "not play; 2 a usage error, or no terminal for the full-screen program; 255\n"
+      "after Ctrl-C in the full-screen program; N after \"Runtime error N\". See\n"
+      "quendrel(1).\n";
+  return text;
+}
