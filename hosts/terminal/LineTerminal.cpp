@@ -13,6 +13,7 @@
 #include "hosts/terminal/TerminalSignals.h"
 #include "platform/host/SignalPipe.h"
 #include "platform/host/Signals.h"
+#include "platform/host/VisibleText.h"
 
 namespace {
 
@@ -50,16 +51,16 @@ termios KeyModes(const termios& saved) {
 
 bool InForeground(int fd) { return ::isatty(fd) && ::tcgetpgrp(fd) == ::getpgrp(); }
 
-// The text as the terminal may be sent it: control characters (an escape in a file name, say)
-// become "?", and the line ends before the last column so that it never wraps.
+// The text as the terminal may be sent it: controls (an escape in a file name, say) and bytes
+// that are not UTF-8 become "?", and the line ends before the last column so that it never
+// wraps.
 std::string FitToLine(std::string_view text, int columns) {
   std::string fitted;
   int shown = 0;
-  for (const char byte : text) {
-    const auto code = static_cast<unsigned char>(byte);
-    const bool continues_character = (code & 0xC0) == 0x80;
+  for (const char byte : VisibleText(text)) {
+    const bool continues_character = (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
     if (!continues_character && ++shown >= columns) break;
-    fitted += code < 0x20 || code == 0x7F ? '?' : byte;
+    fitted += byte;
   }
   return fitted;
 }
