@@ -23,6 +23,8 @@ const AdpcmCase kAdpcmCases[] = {
     {"FourBitClampsAtTheBottom", VocCodec::Adpcm4, {3, 0}, {0xFF}, {0, 0}, 2},
     // Magnitudes 5 and up raise the level, 0 lowers it; level 3 is the top.
     {"FourBitLevelsRiseToThree", VocCodec::Adpcm4, {0, 0}, {0x55, 0x55}, {5, 16, 38, 82}, 3},
+    // Magnitude 4, one short of the rise, keeps the level.
+    {"FourBitMagnitudeFourKeepsTheLevel", VocCodec::Adpcm4, {100, 1}, {0x44}, {109, 118}, 1},
     // Level 4 of the 2.6-bit codec steps 5 x (2m + 1); its third code never raises the level.
     {"TwoSixTopLevel", VocCodec::Adpcm26, {0, 3}, {0x6C, 0x63}, {28, 63, 68, 96, 101, 81}, 3},
     // The third code's two bits, shifted up: sign set, magnitude 2.

@@ -57,6 +57,13 @@ Bytes CtAdpcmFile(uint32_t seed) {
   return VocFile({NewSoundBlock(22050, 4, 1, 0x0200, RandomBytes(3000, seed)), EndBlock()});
 }
 
+// Codes of magnitude 0 to 3 only shrink the step: it sits on its floor from the first code on.
+Bytes CtAdpcmQuietFile(uint32_t seed) {
+  Bytes codes = RandomBytes(3000, seed);
+  for (uint8_t& code : codes) code &= 0xBB;
+  return VocFile({NewSoundBlock(22050, 4, 1, 0x0200, codes), EndBlock()});
+}
+
 const std::string kSoxU8 = Sine("-e unsigned -b 8", 11111);
 const std::string kSoxS16 = Sine("-e signed -b 16", 8000);
 const std::string kSoxS16Stereo = Sine("-e signed -b 16", 11025, 2);
@@ -82,6 +89,8 @@ const ReferenceCase kCases[] = {
     {"Adpcm2BySox", nullptr, [] { return AdpcmFile(3); }, "sox", RawKind::U8},
     {"Adpcm4ContinuedBySox", nullptr, [] { return AdpcmContinuedFile(); }, "sox", RawKind::U8},
     {"CtAdpcm16ByFfmpeg", nullptr, [] { return CtAdpcmFile(4); }, "ffmpeg", RawKind::S16},
+    {"CtAdpcm16AtTheStepFloorByFfmpeg", nullptr, [] { return CtAdpcmQuietFile(5); }, "ffmpeg",
+     RawKind::S16},
 };
 
 void PrintTo(const ReferenceCase& c, std::ostream* out) { *out << c.name; }

@@ -49,14 +49,18 @@ std::vector<std::string> NamesOf(const std::vector<std::string>& hosts) {
 }
 
 TEST(DosNames, ShowsShortNamesInCapitalsAndAliasesTheRest) {
+  // "My Recording (take 2)" is the longer name but sorts first; "myrecx" shares five letters;
+  // another extension numbers its own aliases.
   std::vector<std::string> hosts = {"readme.txt",       "My Recording.voc",
                                     "myrecording2.voc", ".bashrc",
                                     "caf\xC3\xA9.voc",  "a.b.c",
                                     "esc\x1B[31m.wav",  "...",
-                                    "verylongname"};
-  std::vector<std::string> expected = {"README.TXT",   "MYRECO~1.VOC", "MYRECO~2.VOC",
+                                    "verylongname",     "My Recording (take 2).voc",
+                                    "myrecx take.voc",  "my recording.wav"};
+  std::vector<std::string> expected = {"README.TXT",   "MYRECO~2.VOC", "MYRECO~3.VOC",
                                        "BASHRC~1",     "CAF_~1.VOC",   "AB~1.C",
-                                       "ESC__3~1.WAV", "_~1",          "VERYLO~1"};
+                                       "ESC__3~1.WAV", "_~1",          "VERYLO~1",
+                                       "MYRECO~1.VOC", "MYRECX~1.VOC", "MYRECO~1.WAV"};
   EXPECT_EQ(NamesOf(hosts), expected);
 }
 
@@ -69,9 +73,10 @@ TEST(DosNames, SecondNameDifferingOnlyInCaseGetsAnAlias) {
 }
 
 TEST(DosNames, AliasAvoidsAValidNameThatLooksLikeOne) {
-  std::vector<std::string> names = NamesOf({"MYRECO~1.VOC", "myrecording.voc"});
+  std::vector<std::string> names = NamesOf({"MYRECO~1.VOC", "MYRECO~2.VOC", "myrecording.voc"});
   EXPECT_EQ(names[0], "MYRECO~1.VOC");
   EXPECT_EQ(names[1], "MYRECO~2.VOC");
+  EXPECT_EQ(names[2], "MYRECO~3.VOC");
 }
 
 TEST(DosNames, AliasesStayUniqueAndShortPastNineAndNinetyNine) {

@@ -272,6 +272,57 @@ TEST_F(VoiceFileTest, SaveIntoAnotherDirectoryReplacesTheFileThere) {
   EXPECT_EQ(drive_.Names(), (std::vector<std::string>{"OUT", "OUT.VOC", "SUB", "~QSAVE00.TMP"}));
 }
 
+// Temporaries an earlier save left behind (a crash between its write and its rename) are the
+// user's to remove: the save takes the first free name and touches none of them, and once all
+// a hundred names are taken it is refused.
+struct LeftoverCase {
+  const char* name;
+  int leftovers;  // ~QSAVE00.TMP upwards
+  int exit_code;
+};
+
+class LeftoverTemporaryTest : public VoiceFileTest,
+                              public testing::WithParamInterface<LeftoverCase> {};
+
+TEST_P(LeftoverTemporaryTest, AreKeptAndTheSaveTakesTheNextName) {
+  const LeftoverCase& c = GetParam();
+  std::vector<std::string> leftovers;
+  for (int number = 0; number < c.leftovers; ++number) {
+    const std::string digits = std::to_string(number);
+    leftovers.push_back("~QSAVE" + std::string(2 - digits.size(), '0') + digits + ".TMP");
+    drive_.Write(leftovers.back(), MakeVoiceFile(40, 131, static_cast<uint8_t>(number)));
+  }
+  const Bytes picked = MakeVoiceFile(600, 131, 9);
+  drive_.Write("PICKED.VOC", picked);
+
+  const TestRun run = RunInMachine([&] {
+    PickAndLoad(drive_, "PICKED.VOC");
+    WriteVoiceFile("OUT.VOC");
+  });
+
+  EXPECT_EQ(run.exit_code, c.exit_code) << run.console;
+  for (int number = 0; number < c.leftovers; ++number) {
+    EXPECT_EQ(drive_.Read(leftovers[number]), MakeVoiceFile(40, 131, static_cast<uint8_t>(number)))
+        << leftovers[number];
+  }
+  std::vector<std::string> names = leftovers;
+  if (c.exit_code == 0) names.push_back("OUT.VOC");
+  names.push_back("PICKED.VOC");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(drive_.Names(), names);
+  if (c.exit_code == 0) {
+    EXPECT_EQ(drive_.Read("OUT.VOC"), picked);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LeftoverTemporaryTest,
+                         testing::Values(LeftoverCase{"TenTheEleventhNameHasTwoDigits", 10, 0},
+                                         LeftoverCase{"NinetyNineTheLastNameIsFree", 99, 0},
+                                         LeftoverCase{"AHundredNoNameIsLeft", 100, 5}),
+                         [](const testing::TestParamInfo<LeftoverCase>& info) {
+                           return info.param.name;
+                         });
+
 // A disk that fills up during the save: a tiny tmpfs when this process may mount one, else a
 // file size limit, which fails the write the same way part of the way through.
 class FullDisk {
