@@ -74,6 +74,12 @@ bool SetVolume(LauncherChoice& choice, const std::string& value, std::string& er
   return true;
 }
 
+bool SetScale(LauncherChoice& choice, const std::string& value, std::string& error) {
+  if (ParseScale(value, choice.display)) return true;
+  error = "--scale takes fit or integer, not \"" + value + "\"";
+  return false;
+}
+
 bool SetPalette(LauncherChoice& choice, const std::string& value, std::string& error) {
   if (value != "vga" && value != "terminal") {
     error = "--palette takes vga or terminal, not \"" + value + "\"";
@@ -126,6 +132,11 @@ constexpr std::array kOptions{
                    "the window's picture: square dots (default) or\n"
                    "the 4:3 of a VGA monitor",
                    SetAspect},
+    LauncherOption{"--scale", "HOW", kFullScreen,
+                   "fit: the window's picture as large as the window\n"
+                   "or screen allows (default); integer: at whole\n"
+                   "multiples only, with wider black bars",
+                   SetScale},
     LauncherOption{"--palette", "KIND", kFullScreen,
                    "vga: the PC's colours wherever the terminal can\n"
                    "show them (default); terminal: its own 16 colours",
