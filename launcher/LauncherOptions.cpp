@@ -318,6 +318,7 @@ std::string LauncherUsage(std::string_view data_dir) {
   std::string text =
       "Usage: quendrel [OPTION]... [DIR]\n"
       "       quendrel [OPTION]... FILE.VOC...\n"
+      "       quendrel --open [OPTION]... [FILE.VOC | DIR]\n"
       "\n"
       "Plays, re-rates and saves Creative Voice (.voc) files in a full-screen text\n"
       "display, with drive C: on DIR (default: the current directory). Given voice\n"

@@ -66,6 +66,7 @@ lists() {
 }
 
 lists "--audio --audio-device " "quendrel --au"
+lists "--open " "quendrel --o"
 lists "--version --volume " "quendrel --v"
 lists "fit integer " "quendrel --scale "
 lists "vga " "quendrel --adapter v"

@@ -169,29 +169,38 @@ std::vector<std::string> DesktopEntryCommand(const fs::path& file) {
   return arguments;
 }
 
-// Opened from a file manager, a voice file starts the program in the window with drive C: on
-// the file's folder, as the DOS current directory: a driver that is no driver there is the one
-// the program reports, though the data directory holds a good one. Without it, the intro plays.
+// Opened from a file manager, a voice file starts the program in the window with drive C: and
+// the DOS current directory on the file's folder, from wherever it is started: a driver that is
+// no driver there is the one the program reports, though the data directory holds a good one.
+// Without it, the intro plays.
 TEST(WindowBinary, TheDesktopEntryOpensTheFilesFolderInTheWindow) {
-  for (const bool bad_driver_there : {false, true}) {
+  const struct {
+    bool bad_driver_there;
+    bool started_below_the_folder;
+  } cases[] = {{false, false}, {true, false}, {true, true}};
+  for (const auto& c : cases) {
     TestDrive folder;
     folder.Write("Take One.voc", Bytes(100, 0));
-    if (bad_driver_there) folder.WriteText("CT-VOICE.DRV", "not a driver");
+    if (c.bad_driver_there) folder.WriteText("CT-VOICE.DRV", "not a driver");
+    folder.WriteText("below/note.txt", "");
     TestDrive elsewhere;
+    // The dummy driver writes its frames into the working directory.
+    const fs::path start = c.started_below_the_folder ? folder.Root() / "below" : elsewhere.Root();
     std::vector<std::string> arguments = DesktopEntryCommand(folder.Root() / "Take One.voc");
     ASSERT_EQ(arguments.size(), 2u) << "--open and the file";
     arguments.insert(arguments.end(), {"--audio", "null"});
-    const Child child =
-        StartQuendrel(arguments, elsewhere.Root(),
-                      {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_VIDEO_DUMMY_SAVE_FRAMES", "1"}});
+    const Child child = StartQuendrel(
+        arguments, start, {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_VIDEO_DUMMY_SAVE_FRAMES", "1"}});
     ASSERT_GT(child.pid, 0);
-    if (bad_driver_there) {
-      EXPECT_TRUE(WaitForAnyFrame(elsewhere.Root()));
+    if (c.bad_driver_there) {
+      EXPECT_TRUE(WaitForAnyFrame(start));
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
       kill(child.pid, SIGTERM);
-      EXPECT_EQ(WaitForEnd(child), 1) << "the fatal report of the folder's driver";
+      EXPECT_EQ(WaitForEnd(child), 1)
+          << "the fatal report of the folder's driver; started below it: "
+          << c.started_below_the_folder;
     } else {
-      const bool drawn = WaitForIntroInWindow(elsewhere.Root());
+      const bool drawn = WaitForIntroInWindow(start);
       kill(child.pid, SIGINT);
       EXPECT_TRUE(drawn) << "no window update showed the intro";
       EXPECT_EQ(WaitForEnd(child), 255);
