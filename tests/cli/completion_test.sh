@@ -6,9 +6,16 @@
 # shell then splits the line into the words the program would get.
 set -u
 source=$1
+status=0
 completion=/usr/share/bash-completion/bash_completion
 if [ ! -r $completion ]; then
   echo "the bash-completion package is missing ($completion)"; exit 1
+fi
+# Without the package's functions it offers nothing, and says nothing at a Tab.
+without=$(bash --norc -c 'source "$1"; COMP_WORDS=(quendrel --); COMP_CWORD=1
+  _quendrel quendrel -- quendrel 2>&1; echo "${#COMPREPLY[@]}"' sh "$source/tools/quendrel.bash-completion")
+if [ "$without" != 0 ]; then
+  echo "without bash-completion: '$without', want nothing offered and nothing said"; status=1
 fi
 source $completion
 source "$source/tools/quendrel.bash-completion"
@@ -27,7 +34,6 @@ printf '%s\n' 'Built-in Audio Analog Stereo' 'GK104 HDMI (HDMI 2)' \
 DEVICES
 chmod +x "$work/bin/quendrel"
 PATH=$work/bin:$PATH
-status=0
 
 # The words bash gives a completion function for LINE, the cursor at its end: split at blanks,
 # and at "=" and ":", which COMP_WORDBREAKS holds (the break itself a word).
