@@ -31,7 +31,8 @@ bool MakeConfig(const LauncherChoice& choice, MachineConfig& config) {
     return false;
   }
   config.drive_root = root;
-  config.start_dir = HostPathInside(start, root) ? start : root;
+  // --open shows the folder it opened; otherwise a start inside drive C: is kept, as DOS would.
+  config.start_dir = !choice.open && HostPathInside(start, root) ? start : root;
   config.data_dir = FindDataDir();
   config.append = choice.append;
   config.audio = choice.audio;

@@ -74,6 +74,12 @@ bool SetVolume(LauncherChoice& choice, const std::string& value, std::string& er
   return true;
 }
 
+bool SetScale(LauncherChoice& choice, const std::string& value, std::string& error) {
+  if (ParseScale(value, choice.display)) return true;
+  error = "--scale takes fit or integer, not \"" + value + "\"";
+  return false;
+}
+
 bool SetPalette(LauncherChoice& choice, const std::string& value, std::string& error) {
   if (value != "vga" && value != "terminal") {
     error = "--palette takes vga or terminal, not \"" + value + "\"";
@@ -93,6 +99,11 @@ bool SetAspect(LauncherChoice& choice, const std::string& value, std::string& er
   if (ParseAspect(value, choice.display)) return true;
   error = "--aspect takes square or 4:3, not \"" + value + "\"";
   return false;
+}
+
+bool SetOpen(LauncherChoice& choice, const std::string&, std::string&) {
+  choice.open = true;
+  return true;
 }
 
 bool SetInfo(LauncherChoice& choice, const std::string&, std::string&) {
@@ -126,6 +137,16 @@ constexpr std::array kOptions{
                    "the window's picture: square dots (default) or\n"
                    "the 4:3 of a VGA monitor",
                    SetAspect},
+    LauncherOption{"--scale", "HOW", kFullScreen,
+                   "fit: the window's picture as large as the window\n"
+                   "or screen allows (default); integer: at whole\n"
+                   "multiples only, with wider black bars",
+                   SetScale},
+    LauncherOption{"--open", "", kFullScreen,
+                   "in a window, drive C: on the folder of the one\n"
+                   "voice file given (or on DIR): how the desktop\n"
+                   "entry opens a file",
+                   SetOpen},
     LauncherOption{"--palette", "KIND", kFullScreen,
                    "vga: the PC's colours wherever the terminal can\n"
                    "show them (default); terminal: its own 16 colours",
@@ -172,6 +193,36 @@ std::string_view ModePhrase(LaunchMode mode) {
       return "to --info";
   }
   return "";
+}
+
+// The folder that holds `file`, as given: "." for a name without one.
+std::string FolderOf(const std::string& file) {
+  const std::size_t slash = file.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+// --open, as a file manager starts it with the file a user opened: the full-screen program in a
+// window (unless --display says otherwise), drive C: on the file's folder, where the picker
+// shows it. A directory is opened as it is.
+bool OpenFolder(LauncherChoice& choice, const std::function<bool(const std::string&)>& is_directory,
+                std::string& error) {
+  if (!choice.open) return true;
+  if (choice.display.kind == DisplayKind::Automatic) choice.display.kind = DisplayKind::Window;
+  if (choice.operands.size() > 1 || choice.info) {
+    error = choice.info ? "--open opens the full-screen program, which --info does not apply to"
+                        : "--open takes one voice file or directory";
+    return false;
+  }
+  if (choice.operands.empty() || is_directory(choice.operands.front())) return true;
+  if (choice.drive) {
+    error = "drive C: is given twice: --drive " + *choice.drive + " and the folder of " +
+            choice.operands.front();
+    return false;
+  }
+  choice.drive = FolderOf(choice.operands.front());
+  choice.operands.clear();
+  return true;
 }
 
 // Sets the mode from the operands; false with the reason when they do not fit together.
@@ -256,7 +307,8 @@ LauncherChoice ResolveLaunch(LauncherChoice choice,
                              const std::function<bool(const std::string&)>& is_directory) {
   if (choice.action != LauncherChoice::Action::Launch) return choice;
   std::string error;
-  if (!ChooseMode(choice, is_directory, error) || !CheckOptionsFit(choice, error)) {
+  if (!OpenFolder(choice, is_directory, error) || !ChooseMode(choice, is_directory, error) ||
+      !CheckOptionsFit(choice, error)) {
     return UsageError(error);
   }
   return choice;
@@ -266,6 +318,7 @@ std::string LauncherUsage(std::string_view data_dir) {
   std::string text =
       "Usage: quendrel [OPTION]... [DIR]\n"
       "       quendrel [OPTION]... FILE.VOC...\n"
+      "       quendrel --open [OPTION]... [FILE.VOC | DIR]\n"
       "\n"
       "Plays, re-rates and saves Creative Voice (.voc) files in a full-screen text\n"
       "display, with drive C: on DIR (default: the current directory). Given voice\n"

@@ -33,6 +33,7 @@ struct LauncherChoice {
   bool terminal_palette = false;  // --palette terminal: the terminal's own colours, not the VGA's
   DisplayChoice display;
   bool info = false;
+  bool open = false;  // --open: a file manager's way, a voice file opens its folder in the window
   std::vector<std::string> operands;  // as given: a directory, or voice files
   std::vector<std::string_view> options_given;
 };
@@ -53,7 +54,8 @@ std::span<const LauncherOption> LauncherOptions();
 LauncherChoice ParseLauncherArgs(const std::vector<std::string>& args);
 
 // Decides the mode from the operands (one directory: the full-screen program on it; files:
-// play or --info) and refuses what does not fit together.
+// play or --info; with --open, one voice file: the full-screen program in a window on the
+// folder that holds it) and refuses what does not fit together.
 LauncherChoice ResolveLaunch(LauncherChoice choice,
                              const std::function<bool(const std::string&)>& is_directory);
 

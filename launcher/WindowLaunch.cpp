@@ -37,10 +37,17 @@ bool ParseAspect(std::string_view value, DisplayChoice& choice) {
   return true;
 }
 
+bool ParseScale(std::string_view value, DisplayChoice& choice) {
+  if (value != "fit" && value != "integer") return false;
+  choice.whole_multiples = value == "integer";
+  return true;
+}
+
 int RunInWindow(MachineRecord& record, Clock& clock, const DisplayChoice& choice,
                 ProgramEntry program, const std::string& no_terminal) {
   WindowOptions options;
   options.aspect = choice.four_three ? Aspect::FourThree : Aspect::SquareDots;
+  options.scale = choice.whole_multiples ? Scale::WholeMultiple : Scale::Fit;
   std::string error;
   const std::unique_ptr<WindowHost> window = WindowHost::Open(clock, options, error);
   if (!window) {

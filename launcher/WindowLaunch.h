@@ -16,12 +16,15 @@ enum class DisplayKind {
 
 struct DisplayChoice {
   DisplayKind kind = DisplayKind::Automatic;
-  bool four_three = false;  // the window's picture in the 4:3 shape of a VGA monitor
+  bool four_three = false;       // the window's picture in the 4:3 shape of a VGA monitor
+  bool whole_multiples = false;  // --scale integer: whole multiples of the picture only
 };
 
-// The values of --display (terminal, window) and --aspect (square, 4:3); false for others.
+// The values of --display (terminal, window), --aspect (square, 4:3) and --scale (fit,
+// integer); false for others.
 bool ParseDisplay(std::string_view value, DisplayChoice& choice);
 bool ParseAspect(std::string_view value, DisplayChoice& choice);
+bool ParseScale(std::string_view value, DisplayChoice& choice);
 
 // Opens the window and runs `program` in it on the machine of `record`; returns the exit code.
 // When no window can be opened it says why on standard error, after `no_terminal` (why the

@@ -10,6 +10,9 @@ test=(libgtest-dev libvterm-dev sox ffmpeg pulseaudio pulseaudio-utils clang gro
       libclang-rt-14-dev)
 test+=(libncurses-dev)  # the peer the byte budgets are held against
 test+=(clang-format git)  # tools/check-format.sh
+# The completion runs on bash-completion's functions; the desktop entry is checked by its
+# validator, its type against shared-mime-info's.
+test+=(bash-completion desktop-file-utils shared-mime-info)
 # The sound peers: SoX's pulseaudio handler, aplay through the pulse ALSA plugin, ffplay.
 bench=(libbenchmark-dev libncurses-dev alsa-utils libasound2-plugins sox libsox-fmt-pulse ffmpeg
        pulseaudio pulseaudio-utils time)

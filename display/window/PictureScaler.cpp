@@ -22,9 +22,11 @@ std::vector<Tap> AxisTaps(int dots, int lines) {
     const long end = start + dots;
     tap.dot = tap.next = static_cast<int>(start / lines);
     const int last = static_cast<int>((end - 1) / lines);
-    if (last != tap.dot) {
+    // A share of the next dot too small to show (under 1/256) leaves the line the dot's own.
+    const int weight = static_cast<int>((end - static_cast<long>(last) * lines) * 256 / dots);
+    if (last != tap.dot && weight > 0) {
       tap.next = last;
-      tap.weight = static_cast<int>((end - static_cast<long>(last) * lines) * 256 / dots);
+      tap.weight = weight;
     }
   }
   return taps;

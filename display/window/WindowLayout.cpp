@@ -20,8 +20,8 @@ Size PictureSize(Aspect aspect) {
   return Size{kPictureWidth, aspect == Aspect::FourThree ? kFourThreeHeight : kPictureHeight};
 }
 
-// The largest size of the picture's shape that fits, for windows below one times the picture.
-Size ShrunkToFit(Size picture, int window_width, int window_height) {
+// The largest size of the picture's shape that fits.
+Size LargestInShape(Size picture, int window_width, int window_height) {
   const bool width_limits = static_cast<long>(window_width) * picture.height <=
                             static_cast<long>(window_height) * picture.width;
   if (width_limits) {
@@ -43,12 +43,13 @@ int StepAt(int offset, int extent, int steps) {
 
 }  // namespace
 
-Viewport FitPicture(int window_width, int window_height, Aspect aspect) {
+Viewport FitPicture(int window_width, int window_height, Aspect aspect, Scale scale) {
   const Size picture = PictureSize(aspect);
   if (window_width <= 0 || window_height <= 0) return Viewport{};
   const int multiple = std::min(window_width / picture.width, window_height / picture.height);
-  const Size shown = multiple >= 1 ? Size{picture.width * multiple, picture.height * multiple}
-                                   : ShrunkToFit(picture, window_width, window_height);
+  const Size shown = scale == Scale::WholeMultiple && multiple >= 1
+                         ? Size{picture.width * multiple, picture.height * multiple}
+                         : LargestInShape(picture, window_width, window_height);
   return Viewport{(window_width - shown.width) / 2, (window_height - shown.height) / 2, shown.width,
                   shown.height};
 }

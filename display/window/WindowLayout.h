@@ -1,12 +1,12 @@
 // Where the 720 x 400 picture of the page goes in the window, and which cell of the page a
 // pointer position over it points at.
 //
-// The picture is shown at the largest whole multiple of its size that fits, centred, with black
-// bars around it. With 4:3 aspect the picture is first stretched to the 4:3 shape a VGA
-// monitor gave it, 720 x 540 (each dot 1.35 times as tall as wide), and then shown at the largest
-// whole multiple of that; the width stays a whole multiple of 720, so the dot columns stay
-// even. A window smaller than one times the picture gets the picture shrunk to fit, in the same
-// shape, so that no part of the page is ever cut off.
+// The picture keeps its shape and is centred, with black bars where the window's shape differs.
+// With 4:3 aspect that shape is the one a VGA monitor gave it, 720 x 540 (each dot 1.35 times as
+// tall as wide). It is shown either as large as the window allows, or at the largest whole
+// multiple of its size that fits (at 4:3 the width stays a whole multiple of 720, so the dot
+// columns stay even). A window smaller than one times the picture gets the picture shrunk to
+// fit in either way, so that no part of the page is ever cut off.
 #pragma once
 
 enum class Aspect {
@@ -23,7 +23,15 @@ struct Viewport {
   bool operator==(const Viewport&) const = default;
 };
 
-Viewport FitPicture(int window_width, int window_height, Aspect aspect);
+enum class Scale {
+  // As large as the window allows: a 1366 x 768 screen, where twice the picture does not fit,
+  // is filled all the same (the scaler keeps the dots sharp, blending only where two meet).
+  Fit,
+  // The largest whole multiple: every dot k x k pixels, and wider bars.
+  WholeMultiple,
+};
+
+Viewport FitPicture(int window_width, int window_height, Aspect aspect, Scale scale);
 
 // A pointer position on the page: in the mouse driver's units, and the cell they fall in.
 struct PagePoint {

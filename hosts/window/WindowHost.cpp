@@ -78,14 +78,16 @@ bool StartVideo(std::string& error) {
   return true;
 }
 
-// The largest whole multiple of the picture that fits the desktop's usable area.
+// The largest whole multiple of the picture that fits the desktop's usable area, whatever the
+// scale: a window that opens at its best size shows every dot alike.
 Viewport FirstSize(Aspect aspect) {
   SDL_Rect usable{0, 0, 0, 0};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
-  const Viewport fit = FitPicture(usable.w, usable.h - kFrameAllowance, aspect);
+  const Viewport fit =
+      FitPicture(usable.w, usable.h - kFrameAllowance, aspect, Scale::WholeMultiple);
   if (fit.width >= kPictureWidth) return fit;
   // One times the picture, whose height is less than its width in either shape.
-  return FitPicture(kPictureWidth, kPictureWidth, aspect);
+  return FitPicture(kPictureWidth, kPictureWidth, aspect, Scale::WholeMultiple);
 }
 
 }  // namespace
@@ -154,7 +156,7 @@ struct WindowHost::Session {
     canvas_width = width;
     canvas_height = height;
     canvas.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-    viewport = FitPicture(width, height, options.aspect);
+    viewport = FitPicture(width, height, options.aspect, options.scale);
     scaler = PictureScaler(viewport);
     redraw_all = true;
   }

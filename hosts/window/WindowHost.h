@@ -1,5 +1,6 @@
 // The machine's display, keyboard and mouse in a window on the desktop (SDL's video): the page
-// as the VGA showed it, scaled by whole multiples (or to the 4:3 shape of its monitor), with
+// as the VGA showed it, in its shape (or the 4:3 shape of its monitor) as large as the window
+// allows or at whole multiples, with
 // SDL's keys and the pointer's pixels turned into the PC's keys and the mouse driver's units.
 //
 // Everything runs on the machine's thread, which opens the window; only Wake() comes from
@@ -23,6 +24,7 @@
 
 struct WindowOptions {
   Aspect aspect = Aspect::SquareDots;
+  Scale scale = Scale::Fit;  // how a window or screen larger than the picture is filled
   std::string font_path = kDefaultFontPath;
   std::string title = "Quendrel";
 };

@@ -2,7 +2,12 @@
 // installed binary (and nowhere else), and where the driver was looked for when it is missing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <utility>
 
 #include "cli/CliRun.h"
 #include "terminal/PtyTerminal.h"
@@ -60,6 +65,48 @@ TEST_F(InstalledTree, HoldsBinaryDataSamplesReadmeManPageAndCompletion) {
       RunCli({"--info", (Prefix() / "share/quendrel/samples/SPEECH.VOC").string()},
              elsewhere.Root(), Binary());
   EXPECT_EQ(info.exit_code, 0) << info.err;
+}
+
+// The width and height in a PNG file's header; 0 x 0 for a file that is no PNG.
+std::pair<uint32_t, uint32_t> PngSize(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::array<unsigned char, 24> head{};
+  in.read(reinterpret_cast<char*>(head.data()), head.size());
+  constexpr std::array<unsigned char, 8> kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (!in || !std::equal(kSignature.begin(), kSignature.end(), head.begin()) ||
+      std::string(head.begin() + 12, head.begin() + 16) != "IHDR") {
+    return {0, 0};
+  }
+  const auto word = [&](std::size_t at) {
+    return uint32_t{head[at]} << 24 | uint32_t{head[at + 1]} << 16 | uint32_t{head[at + 2]} << 8 |
+           head[at + 3];
+  };
+  return {word(16), word(20)};
+}
+
+// The desktop's entry passes the freedesktop validator and opens voice files, a type the
+// system's shared-mime-info knows by the name .voc; its icon is in the tree at each size.
+TEST_F(InstalledTree, HoldsAValidDesktopEntryForVoiceFilesAndItsIcon) {
+  const fs::path entry = Prefix() / "share/applications/quendrel.desktop";
+  ASSERT_TRUE(fs::is_regular_file(entry));
+  const CliResult validated = RunCli({entry.string()}, "", "/usr/bin/desktop-file-validate");
+  EXPECT_EQ(validated.exit_code, 0) << validated.out << validated.err;
+  EXPECT_EQ(validated.out + validated.err, "") << "not even a hint";
+  std::ifstream in(entry);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  for (const char* line : {"\nMimeType=audio/x-voc;\n", "\nIcon=quendrel\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+  }
+  std::ifstream globs("/usr/share/mime/globs2");
+  const std::string known{std::istreambuf_iterator<char>(globs), std::istreambuf_iterator<char>()};
+  EXPECT_NE(known.find(":audio/x-voc:*.voc\n"), std::string::npos)
+      << "shared-mime-info names *.voc audio/x-voc";
+  for (const uint32_t size : {16u, 32u, 48u, 64u, 128u, 256u}) {
+    const std::string name = std::to_string(size) + "x" + std::to_string(size);
+    EXPECT_EQ(PngSize(Prefix() / "share/icons/hicolor" / name / "apps/quendrel.png"),
+              std::make_pair(size, size))
+        << name;
+  }
 }
 
 TEST_F(InstalledTree, FindsItsDataBesideItselfFromAnotherDirectory) {

@@ -55,6 +55,33 @@ TEST(LauncherOptions, EachFormOfTheCommandLine) {
   }
 }
 
+// A file manager opens a voice file with --open FILE: the full-screen program in a window, drive
+// C: on the file's folder.
+TEST(LauncherOptions, OpenRunsTheFullScreenProgramOnTheFilesFolderInAWindow) {
+  struct Case {
+    Args args;
+    std::string drive;  // "" when none
+    DisplayKind display;
+  };
+  const std::vector<Case> cases = {
+      {{"--open", "/music/Take 1.voc"}, "/music", DisplayKind::Window},
+      {{"--open", "nowhere/X.VOC"}, "nowhere", DisplayKind::Window},
+      {{"--open", "A.VOC"}, ".", DisplayKind::Window},
+      {{"--open", "/TOP.VOC"}, "/", DisplayKind::Window},
+      {{"--open", "samples"}, "samples", DisplayKind::Window},
+      {{"--open"}, "", DisplayKind::Window},
+      {{"--open", "--drive=/music"}, "/music", DisplayKind::Window},
+      {{"--display", "terminal", "--open", "x/A.VOC"}, "x", DisplayKind::Terminal},
+  };
+  for (const Case& c : cases) {
+    const LauncherChoice choice = Launch(c.args);
+    ASSERT_EQ(choice.action, Action::Launch) << c.args.back() << ": " << choice.error;
+    EXPECT_EQ(choice.mode, LaunchMode::FullScreen) << c.args.back();
+    EXPECT_EQ(choice.drive.value_or(""), c.drive) << c.args.back();
+    EXPECT_EQ(choice.display.kind, c.display) << c.args.back();
+  }
+}
+
 TEST(LauncherOptions, EveryOptionSetsWhatItSays) {
   const LauncherChoice full = Launch(
       {"--no-append", "--adapter", "mono", "--audio=wav:/tmp/x.wav", "--volume", "40%", "/music"});
@@ -108,6 +135,12 @@ TEST(LauncherOptions, EachErrorSaysWhatWasWrong) {
       {{"--info", "--audio", "null", "A.VOC"}, "--audio does not apply to --info"},
       {{"--audio", "null", "--audio-device", "X"},
        "--audio-device needs --audio sdl (a sound device)"},
+      {{"--open", "A.VOC", "B.VOC"}, "--open takes one voice file or directory"},
+      {{"--open", "--drive", "/music", "A.VOC"},
+       "drive C: is given twice: --drive /music and the folder of A.VOC"},
+      {{"--open", "--info", "A.VOC"},
+       "--open opens the full-screen program, which --info does not apply to"},
+      {{"--open=yes"}, "--open takes no value"},
   };
   for (const Case& c : cases) {
     const LauncherChoice choice = Launch(c.args);

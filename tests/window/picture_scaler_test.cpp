@@ -2,6 +2,7 @@
 // two dots meet, and drawing the changed parts alone gives the same window as drawing it all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "display/window/PictureScaler.h"
@@ -59,27 +60,84 @@ TEST(PictureScalerTest, WholeMultiplesCopyEachDotKByKTimes) {
   }
 }
 
-// At 4:3 each dot is 1.35 k window lines tall: the lines inside it are the dot's own, and the
-// line where it meets the next mixes the two by how much of each it covers.
-TEST(PictureScalerTest, FourThreeBlendsOnlyWhereTwoDotsMeet) {
-  for (int k : {1, 2, 3}) {
-    const PictureScaler scaler(Viewport{0, 0, 720 * k, 540 * k});
-    for (const auto& column : scaler.ColumnTaps()) ASSERT_EQ(column.weight, 0) << k;
-    std::vector<int> coverage(kPictureHeight, 0);  // in 256ths of a line
-    int blended = 0;
-    int previous = 0;
-    for (const auto& row : scaler.RowTaps()) {
-      ASSERT_GE(row.dot, previous) << "rows in order";
-      ASSERT_TRUE(row.weight == 0 ? row.next == row.dot : row.next == row.dot + 1);
-      coverage[row.dot] += 256 - row.weight;
-      coverage[row.next] += row.weight;
-      blended += row.weight != 0;
-      previous = row.dot;
+// Every window line of one axis at a scale above one times: the lines inside a dot are the
+// dot's own, and the one line where it meets the next mixes the two by how much of each it
+// covers, so each dot covers its share of the window and no more than one line is ever blended.
+void ExpectSharpAxis(const std::vector<PictureScaler::Tap>& taps, int dots, const char* axis,
+                     const Viewport& viewport) {
+  const double lines_a_dot = static_cast<double>(taps.size()) / dots;
+  std::vector<int> coverage(static_cast<std::size_t>(dots), 0);  // in 256ths of a line
+  int previous = 0;
+  for (const auto& tap : taps) {
+    ASSERT_GE(tap.dot, previous) << axis << " in order";
+    ASSERT_TRUE(tap.weight == 0 ? tap.next == tap.dot : tap.next == tap.dot + 1)
+        << axis << ": a line blends two neighbouring dots at most";
+    coverage[static_cast<std::size_t>(tap.dot)] += 256 - tap.weight;
+    coverage[static_cast<std::size_t>(tap.next)] += tap.weight;
+    previous = tap.dot;
+  }
+  for (int dot = 0; dot < dots; ++dot) {
+    EXPECT_NEAR(coverage[static_cast<std::size_t>(dot)], 256 * lines_a_dot, 2)
+        << axis << " dot " << dot << " at " << viewport.width << " x " << viewport.height;
+  }
+}
+
+// The 4:3 shape at whole multiples of its width, and pictures fitted to screens that whole
+// multiples would leave at one or two times.
+TEST(PictureScalerTest, AtAnyScaleAboveOnceOnlyTheLinesWhereTwoDotsMeetAreBlended) {
+  for (const Viewport& viewport :
+       {Viewport{0, 0, 720, 540}, Viewport{0, 0, 1440, 1080}, Viewport{0, 0, 2160, 1620},
+        Viewport{0, 5, 1366, 758}, Viewport{0, 7, 1920, 1066}, Viewport{171, 0, 1024, 768},
+        Viewport{0, 13, 3840, 2133}}) {
+    const PictureScaler scaler(viewport);
+    if (viewport.width % kPictureWidth == 0) {
+      for (const auto& column : scaler.ColumnTaps()) ASSERT_EQ(column.weight, 0);
     }
-    for (int dot = 0; dot < kPictureHeight; ++dot) {
-      EXPECT_NEAR(coverage[dot], 256 * 1.35 * k, 2) << "dot row " << dot << " at " << k;
+    ExpectSharpAxis(scaler.ColumnTaps(), kPictureWidth, "column", viewport);
+    ExpectSharpAxis(scaler.RowTaps(), kPictureHeight, "row", viewport);
+  }
+}
+
+// The window's pixels at a fitted scale: a pixel inside one dot is its colour exactly, a blended
+// one lies between the colours of the dots it covers, channel by channel, and the bars are not
+// touched.
+TEST(PictureScalerTest, FittedPixelsAreTheDotsOrBetweenTheDotsTheyCover) {
+  const PagePicture picture = PatternPicture();
+  for (const Viewport& viewport : {Viewport{0, 5, 1366, 758}, Viewport{171, 0, 1024, 768}}) {
+    const PictureScaler scaler(viewport);
+    Window window(viewport.x * 2 + viewport.width, viewport.y * 2 + viewport.height);
+    scaler.Draw(picture, kWholePicture, window.Target());
+    int wrong = 0;
+    for (int y = 0; y < window.height; ++y) {
+      for (int x = 0; x < window.width; ++x) {
+        const uint32_t pixel = window.At(x, y);
+        if (x < viewport.x || y < viewport.y || x >= viewport.x + viewport.width ||
+            y >= viewport.y + viewport.height) {
+          wrong += pixel != Window::kUntouched;
+          continue;
+        }
+        const auto& row = scaler.RowTaps()[static_cast<std::size_t>(y - viewport.y)];
+        const auto& column = scaler.ColumnTaps()[static_cast<std::size_t>(x - viewport.x)];
+        if (row.weight == 0 && column.weight == 0) {
+          wrong += pixel != picture.At(column.dot, row.dot);
+          continue;
+        }
+        for (int shift = 0; shift < 24; shift += 8) {
+          int low = 255;
+          int high = 0;
+          for (const int dot_y : {row.dot, row.next}) {
+            for (const int dot_x : {column.dot, column.next}) {
+              const int channel = static_cast<int>(picture.At(dot_x, dot_y) >> shift & 0xFF);
+              low = std::min(low, channel);
+              high = std::max(high, channel);
+            }
+          }
+          const int channel = static_cast<int>(pixel >> shift & 0xFF);
+          wrong += channel < low || channel > high;
+        }
+      }
     }
-    EXPECT_LE(blended, kPictureHeight - 1) << "at most one line between two dot rows";
+    EXPECT_EQ(wrong, 0) << viewport.width << " x " << viewport.height;
   }
 }
 

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,6 +154,59 @@ TEST(WindowBinary, AfterAnErrorTheWindowStaysOpen) {
   EXPECT_EQ(waitpid(child.pid, nullptr, WNOHANG), 0) << "the window closed with the report";
   kill(child.pid, SIGTERM);
   EXPECT_EQ(WaitForEnd(child), 1) << "the program's own exit code";
+}
+
+// The desktop entry's command, as a file manager runs it with the file the user opened for %f.
+std::vector<std::string> DesktopEntryCommand(const fs::path& file) {
+  std::ifstream entry(QUENDREL_SOURCE_DIR "/desktop/quendrel.desktop");
+  std::string line;
+  while (std::getline(entry, line) && !line.starts_with("Exec=")) {
+  }
+  std::istringstream words(line.substr(std::string("Exec=").size()));
+  std::vector<std::string> arguments;
+  for (std::string word; words >> word;) arguments.push_back(word == "%f" ? file.string() : word);
+  if (!arguments.empty()) arguments.erase(arguments.begin());  // the program: the built one here
+  return arguments;
+}
+
+// Opened from a file manager, a voice file starts the program in the window with drive C: and
+// the DOS current directory on the file's folder, from wherever it is started: a driver that is
+// no driver there is the one the program reports, though the data directory holds a good one.
+// Without it, the intro plays.
+TEST(WindowBinary, TheDesktopEntryOpensTheFilesFolderInTheWindow) {
+  const struct {
+    bool bad_driver_there;
+    bool started_below_the_folder;
+  } cases[] = {{false, false}, {true, false}, {true, true}};
+  for (const auto& c : cases) {
+    TestDrive folder;
+    folder.Write("Take One.voc", Bytes(100, 0));
+    if (c.bad_driver_there) folder.WriteText("CT-VOICE.DRV", "not a driver");
+    folder.WriteText("below/note.txt", "");
+    TestDrive elsewhere;
+    // The dummy driver writes its frames into the working directory.
+    const fs::path start = c.started_below_the_folder ? folder.Root() / "below" : elsewhere.Root();
+    std::vector<std::string> arguments = DesktopEntryCommand(folder.Root() / "Take One.voc");
+    ASSERT_EQ(arguments.size(), 2u) << "--open and the file";
+    arguments.insert(arguments.end(), {"--audio", "null"});
+    const Child child = StartQuendrel(
+        arguments, start, {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_VIDEO_DUMMY_SAVE_FRAMES", "1"}});
+    ASSERT_GT(child.pid, 0);
+    if (c.bad_driver_there) {
+      EXPECT_TRUE(WaitForAnyFrame(start));
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      kill(child.pid, SIGTERM);
+      EXPECT_EQ(WaitForEnd(child), 1)
+          << "the fatal report of the folder's driver; started below it: "
+          << c.started_below_the_folder;
+    } else {
+      const bool drawn = WaitForIntroInWindow(start);
+      kill(child.pid, SIGINT);
+      EXPECT_TRUE(drawn) << "no window update showed the intro";
+      EXPECT_EQ(WaitForEnd(child), 255);
+    }
+    EXPECT_EQ(ReadAll(child.stderr_fd), "");
+  }
 }
 
 TEST(WindowBinary, WithNeitherTerminalNorDesktopItRefusesWithExitCode2) {

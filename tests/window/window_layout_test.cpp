@@ -37,7 +37,34 @@ TEST(WindowLayoutTest, LargestWholeMultipleCentred) {
       {0, 400, Aspect::SquareDots, {0, 0, 0, 0}},  // a minimised window
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FitPicture(c.width, c.height, c.aspect), c.viewport)
+    EXPECT_EQ(FitPicture(c.width, c.height, c.aspect, Scale::WholeMultiple), c.viewport)
+        << c.width << " x " << c.height << (c.aspect == Aspect::FourThree ? " at 4:3" : "");
+  }
+}
+
+// Fit fills the window in the picture's shape: screens where twice the picture does not fit are
+// filled all the same, and whole multiples come out as they are.
+TEST(WindowLayoutTest, FitFillsTheWindowInThePicturesShape) {
+  const struct {
+    int width, height;
+    Aspect aspect;
+    Viewport viewport;
+  } cases[] = {
+      {720, 400, Aspect::SquareDots, {0, 0, 720, 400}},
+      {1440, 800, Aspect::SquareDots, {0, 0, 1440, 800}},
+      {1366, 768, Aspect::SquareDots, {0, 5, 1366, 758}},  // where whole multiples leave 1x
+      {1920, 1080, Aspect::SquareDots, {0, 7, 1920, 1066}},
+      {1280, 1024, Aspect::SquareDots, {0, 156, 1280, 711}},
+      {3840, 2160, Aspect::SquareDots, {0, 13, 3840, 2133}},
+      {1000, 400, Aspect::SquareDots, {140, 0, 720, 400}},  // height limits: bars at the sides
+      {1366, 768, Aspect::FourThree, {171, 0, 1024, 768}},
+      {1280, 1024, Aspect::FourThree, {0, 32, 1280, 960}},
+      {1920, 1080, Aspect::FourThree, {240, 0, 1440, 1080}},
+      {640, 480, Aspect::SquareDots, {0, 62, 640, 355}},  // below one times, as whole multiples
+      {0, 400, Aspect::SquareDots, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FitPicture(c.width, c.height, c.aspect, Scale::Fit), c.viewport)
         << c.width << " x " << c.height << (c.aspect == Aspect::FourThree ? " at 4:3" : "");
   }
 }

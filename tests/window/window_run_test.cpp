@@ -137,12 +137,12 @@ void LetTheWindowDraw(WindowHost& window) {
 }
 
 // The window's pixels where the picture is, against the renderer's picture scaled the same way.
-int WrongPixels(SDL_Window* window, const TextFrame& frame) {
+int WrongPixels(SDL_Window* window, const TextFrame& frame, Scale scale = Scale::Fit) {
   PagePicture picture;
   RenderPage(PackagedFont(), frame, BlinkPhases{}, picture);
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr || surface->format->BytesPerPixel != 4) return -1;
-  const Viewport viewport = FitPicture(surface->w, surface->h, Aspect::SquareDots);
+  const Viewport viewport = FitPicture(surface->w, surface->h, Aspect::SquareDots, scale);
   std::vector<uint32_t> expected(static_cast<std::size_t>(surface->w * surface->h));
   PictureScaler(viewport).Draw(picture, PixelRect{0, 0, kPictureWidth, kPictureHeight},
                                PixelTarget{expected.data(), surface->w});
@@ -296,6 +296,44 @@ TEST(WindowRun, WaitingSendsOnlyTheBlinksThatShow) {
   const uint64_t updates = UpdatesInASecond(cursor);
   EXPECT_GE(updates, 1u + 4) << "the cursor blinks";
   EXPECT_LE(updates, 1u + 9) << "at the VGA's rate, not faster";
+}
+
+}  // namespace
+
+namespace {
+
+// Alt-Enter fills the screen. The offscreen driver's screen is 1024 x 768, where twice the
+// picture does not fit: fitted, the picture spans its width; at whole multiples it stays once,
+// in wide bars. Either way the window shows the scaler's picture.
+TEST(WindowRun, FullScreenIsFilledWhenFittedAndAtWholeMultiplesWhenAsked) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  TextFrame frame = BlankFrame();
+  PutCell(frame, 0, 0, 'Q', 0x1F);
+  PutCell(frame, 40, 12, 0xDB, 0x4E);
+  PutCell(frame, 79, 24, 0xB1, 0x2A);
+  for (const Scale scale : {Scale::Fit, Scale::WholeMultiple}) {
+    RealClock clock;
+    std::string error;
+    WindowOptions options;
+    options.scale = scale;
+    const std::unique_ptr<WindowHost> window = WindowHost::Open(clock, options, error);
+    ASSERT_TRUE(window) << error;
+    window->Present(frame);
+    LetTheWindowDraw(*window);
+    PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+    LetTheWindowDraw(*window);
+    SDL_Rect screen{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &screen), 0) << SDL_GetError();
+    ASSERT_LT(screen.w, 2 * kPictureWidth) << "a screen where twice the picture does not fit";
+    const SDL_Surface* surface = SDL_GetWindowSurface(TheWindow());
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->w, screen.w);
+    EXPECT_EQ(surface->h, screen.h);
+    const Viewport viewport = FitPicture(surface->w, surface->h, Aspect::SquareDots, scale);
+    EXPECT_EQ(viewport.width, scale == Scale::Fit ? screen.w : kPictureWidth);
+    EXPECT_EQ(WrongPixels(TheWindow(), frame, scale), 0)
+        << (scale == Scale::Fit ? "fitted" : "whole multiples");
+  }
 }
 
 }  // namespace
