@@ -44,8 +44,8 @@ void AddChunk(std::vector<SoundPiece>& pieces, const VocChunk& chunk,
 std::optional<SoundInput> ReadVoiceFile(const std::string& path, std::string& error) {
   std::ifstream file(path, std::ios::binary);
   const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
-  if (!file.eof() || bytes.size() < kVocHeaderBytes) {
-    error = "cannot read the voice file's header";
+  if (bytes.size() < kVocHeaderBytes) {
+    error = "a voice file's header takes 26 bytes, and it has " + std::to_string(bytes.size());
     return std::nullopt;
   }
   const std::size_t first_block = bytes[20] | bytes[21] << 8;

@@ -73,8 +73,8 @@ int CodecBits(VocCodec codec) {
   return codec == VocCodec::Pcm8 ? 8 : 0;  // ADPCM and companding: no dither
 }
 
-std::vector<uint8_t> EncodeBlock(VocCodec codec, std::span<const float> samples, TpdfDither* dither,
-                                 const AdpcmSearch& search) {
+std::vector<uint8_t> Encode(VocCodec codec, std::span<const float> samples, TpdfDither* dither,
+                            const AdpcmSearch& search) {
   switch (codec) {
     case VocCodec::Pcm8:
       return EncodePcm8(samples, dither);
@@ -191,20 +191,14 @@ std::optional<VocConversionReport> ConvertToVoc(const VocConversionRequest& requ
 
   report.dithered = sound->precision_bits > CodecBits(request.codec) && CodecBits(request.codec);
   TpdfDither dither;
-  std::vector<std::vector<uint8_t>> blocks;
-  const std::size_t block_samples = layout->max_block_frames * layout->channels;
-  for (std::size_t at = 0; at < sound->samples.size(); at += block_samples) {
-    const auto samples =
-        std::span(sound->samples).subspan(at, std::min(block_samples, sound->samples.size() - at));
-    blocks.push_back(
-        EncodeBlock(request.codec, samples, report.dithered ? &dither : nullptr, request.search));
-  }
-  report.blocks = blocks.size();
+  const std::vector<uint8_t> encoded =
+      Encode(request.codec, sound->samples, report.dithered ? &dither : nullptr, request.search);
+  report.blocks = VocBlockSizes(*layout, encoded.size()).size();
   const std::optional<std::string> text =
       request.name_text
           ? std::optional(SafeText(std::filesystem::path(request.input_path).filename().string()))
           : std::nullopt;
-  const std::vector<uint8_t> file = AssembleVocFile(*layout, blocks, text);
+  const std::vector<uint8_t> file = AssembleVocFile(*layout, encoded, text);
   report.bytes = file.size();
 
   const std::vector<float> decoded = DecodeWritten(file);

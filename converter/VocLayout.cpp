@@ -1,9 +1,8 @@
 #include "converter/VocLayout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
-
-#include "converter/AdpcmEncoder.h"
 
 namespace {
 
@@ -68,10 +67,16 @@ std::optional<uint16_t> ExtendedTimeConstantFor(double rate_hz, int channels) {
   return static_cast<uint16_t>(constant);
 }
 
-std::size_t FramesInSound(VocCodec codec, std::size_t bytes, int channels) {
-  if (IsAdpcm8(codec)) return AdpcmSamplesInBytes(codec, bytes);
-  const std::size_t sample_bytes = codec == VocCodec::Pcm16 ? 2 : 1;
-  return bytes / (sample_bytes * static_cast<std::size_t>(channels));
+// `bytes` made a whole number of frames.
+std::size_t WholeFrames(const VocLayout& layout, std::size_t bytes) {
+  if (IsAdpcm8(layout.codec)) return bytes;
+  const std::size_t frame = (layout.codec == VocCodec::Pcm16 ? 2u : 1u) * layout.channels;
+  return bytes / frame * frame;
+}
+
+void SetBlockBytes(VocLayout& layout, std::size_t fields, std::size_t max_body) {
+  layout.first_block_bytes = WholeFrames(layout, max_body - fields);
+  layout.more_block_bytes = WholeFrames(layout, max_body);
 }
 
 bool TrySound(VocLayout& layout, std::size_t max_body) {
@@ -83,7 +88,7 @@ bool TrySound(VocLayout& layout, std::size_t max_body) {
   layout.form = VocLayout::Form::Sound;
   layout.time_constant = *constant;
   layout.rate_hz = 1e6 / (256 - *constant);
-  layout.max_block_frames = FramesInSound(layout.codec, max_body - kSoundFields, 1);
+  SetBlockBytes(layout, kSoundFields, max_body);
   return true;
 }
 
@@ -98,7 +103,7 @@ bool TryExtendedSound(VocLayout& layout, std::size_t max_body) {
   // Readers that know no type 8 find the pair's rate in the type 1 block itself.
   layout.time_constant = TimeConstantFor(2 * layout.rate_hz).value_or(255);
   layout.rate_hz = rate;
-  layout.max_block_frames = FramesInSound(layout.codec, max_body - kSoundFields, 2);
+  SetBlockBytes(layout, kSoundFields, max_body);
   return true;
 }
 
@@ -106,8 +111,7 @@ void UseNewSound(VocLayout& layout, std::size_t max_body) {
   layout.form = VocLayout::Form::NewSound;
   layout.rate_field = static_cast<uint32_t>(std::lround(layout.rate_hz));
   layout.rate_hz = layout.rate_field;
-  layout.max_block_frames =
-      FramesInSound(layout.codec, max_body - kNewSoundFields, layout.channels);
+  SetBlockBytes(layout, kNewSoundFields, max_body);
 }
 
 void PutLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
@@ -183,8 +187,15 @@ std::optional<VocLayout> ChooseVocLayout(VocCodec codec, double rate_hz, int cha
   return layout;
 }
 
-std::vector<uint8_t> AssembleVocFile(const VocLayout& layout,
-                                     std::span<const std::vector<uint8_t>> block_sounds,
+std::vector<std::size_t> VocBlockSizes(const VocLayout& layout, std::size_t sound_bytes) {
+  std::vector<std::size_t> sizes{std::min(sound_bytes, layout.first_block_bytes)};
+  for (std::size_t at = sizes[0]; at < sound_bytes; at += sizes.back()) {
+    sizes.push_back(std::min(sound_bytes - at, layout.more_block_bytes));
+  }
+  return sizes;
+}
+
+std::vector<uint8_t> AssembleVocFile(const VocLayout& layout, std::span<const uint8_t> sound,
                                      const std::optional<std::string>& text) {
   std::vector<uint8_t> out;
   PutHeader(out, layout.Version());
@@ -193,7 +204,15 @@ std::vector<uint8_t> AssembleVocFile(const VocLayout& layout,
     body.push_back(0);
     PutBlock(out, 5, body, {});
   }
-  for (const std::vector<uint8_t>& sound : block_sounds) PutSoundBlock(out, layout, sound);
+  std::size_t at = 0;
+  for (const std::size_t size : VocBlockSizes(layout, sound.size())) {
+    if (at == 0) {
+      PutSoundBlock(out, layout, sound.first(size));
+    } else {
+      PutBlock(out, 2, {}, sound.subspan(at, size));
+    }
+    at += size;
+  }
   out.push_back(0);
   return out;
 }

@@ -1,6 +1,8 @@
 // How a sound is laid out as a Creative Voice file: the block form its codec, rate and channels
-// need, how many frames one block may hold, and the file's bytes around the encoded blocks (the
-// header with its version, an optional text, the sound blocks, the end block). Pure code.
+// need, and the file's bytes around the encoded sound (the header with its version, an optional
+// text, the sound block, as many type 2 blocks after it as the sound needs, the end block). A
+// type 2 block goes on with the sound, and with an ADPCM decoder's state, where the block before
+// it stopped: SoX and the card alike play the blocks as one sound. Pure code.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +33,10 @@ struct VocLayout {
   uint8_t time_constant = 0;            // Sound, and the type 1 of ExtendedSound
   uint16_t extended_time_constant = 0;  // ExtendedSound
   uint32_t rate_field = 0;              // NewSound
-  std::size_t max_block_frames = 0;
+  // The most bytes of sound the first block holds, and each type 2 block after it: whole
+  // frames, and for ADPCM the first holds the reference byte too.
+  std::size_t first_block_bytes = 0;
+  std::size_t more_block_bytes = 0;
 
   uint16_t Version() const { return form == Form::NewSound ? 0x0114 : 0x010A; }
 };
@@ -42,11 +47,13 @@ struct VocLayout {
 std::optional<VocLayout> ChooseVocLayout(VocCodec codec, double rate_hz, int channels,
                                          std::string& error, std::size_t max_body = kVocMaxBody);
 
-// The whole file: the header, a text block when `text` is given, a sound block (with the type 8
-// block before it for ExtendedSound) for each of `block_sounds` (the encoded bytes of each,
-// none longer than the layout allows), and the end block.
-std::vector<uint8_t> AssembleVocFile(const VocLayout& layout,
-                                     std::span<const std::vector<uint8_t>> block_sounds,
+// How many bytes of `sound_bytes` each block holds, in file order.
+std::vector<std::size_t> VocBlockSizes(const VocLayout& layout, std::size_t sound_bytes);
+
+// The whole file: the header, a text block when `text` is given, the sound (the encoded bytes of
+// the whole of it) in a sound block (with the type 8 block before it for ExtendedSound) and type 2
+// blocks, and the end block.
+std::vector<uint8_t> AssembleVocFile(const VocLayout& layout, std::span<const uint8_t> sound,
                                      const std::optional<std::string>& text);
 
 // "u8", "adpcm4", ... as --codec takes them; none for a name of no codec written.

@@ -138,7 +138,7 @@ TEST_P(Layout, TakesTheBlockFormThatHoldsTheRate) {
 
   // The blocks say the same rate as the layout, read back by the driver's own block reader.
   const std::vector<uint8_t> file =
-      AssembleVocFile(*layout, {{std::vector<uint8_t>(10, 128)}}, std::nullopt);
+      AssembleVocFile(*layout, std::vector<uint8_t>(10, 128), std::nullopt);
   EXPECT_EQ(file[22] | file[23] << 8, c.version);
   EXPECT_EQ(file[24] | file[25] << 8, (0x1233 - c.version) & 0xFFFF);
   const auto data = std::span(file).subspan(26);
@@ -179,23 +179,57 @@ TEST(Layout, RefusesWhatTheFormatCannotHold) {
   EXPECT_FALSE(ChooseVocLayout(VocCodec::Pcm8, 0, 1, error));
 }
 
-// A block holds at most 2^24 - 1 bytes after its head: a whole number of frames, and for ADPCM
-// the reference byte and whole bytes of codes.
+// A block holds at most 2^24 - 1 bytes after its head, fields included: a whole number of
+// frames, the first in the sound block, the rest in type 2 blocks.
 TEST(Layout, BlocksHoldWhatTheirLengthCounts) {
+  struct Limit {
+    VocCodec codec;
+    double rate_hz;
+    int channels;
+    std::size_t first, more;
+  };
+  const Limit kLimits[] = {
+      {VocCodec::Pcm8, 8000, 1, 0xFFFFFD, 0xFFFFFF},
+      {VocCodec::Pcm8, 22050, 2, 0xFFFFFC, 0xFFFFFE},
+      {VocCodec::Pcm16, 22050, 2, 0xFFFFF0, 0xFFFFFC},
+      {VocCodec::Pcm16, 22050, 1, 0xFFFFF2, 0xFFFFFE},
+      {VocCodec::Adpcm4, 8000, 1, 0xFFFFFD, 0xFFFFFF},
+      {VocCodec::Adpcm26, 22050, 1, 0xFFFFF3, 0xFFFFFF},
+      {VocCodec::ALaw, 22050, 2, 0xFFFFF2, 0xFFFFFE},
+  };
+  for (const Limit& limit : kLimits) {
+    std::string error;
+    const auto layout = ChooseVocLayout(limit.codec, limit.rate_hz, limit.channels, error);
+    EXPECT_EQ(layout->first_block_bytes, limit.first) << static_cast<int>(limit.codec);
+    EXPECT_EQ(layout->more_block_bytes, limit.more) << static_cast<int>(limit.codec);
+  }
+}
+
+TEST(Layout, ALongSoundGoesOnInTypeTwoBlocks) {
   std::string error;
-  EXPECT_EQ(ChooseVocLayout(VocCodec::Pcm8, 8000, 1, error)->max_block_frames, 0xFFFFFDu);
-  EXPECT_EQ(ChooseVocLayout(VocCodec::Pcm8, 22050, 2, error)->max_block_frames, 0xFFFFFDu / 2);
-  EXPECT_EQ(ChooseVocLayout(VocCodec::Pcm16, 22050, 2, error)->max_block_frames, 0xFFFFF3u / 4);
-  EXPECT_EQ(ChooseVocLayout(VocCodec::Adpcm4, 8000, 1, error)->max_block_frames,
-            1 + 2 * (0xFFFFFDu - 1));
-  EXPECT_EQ(ChooseVocLayout(VocCodec::Adpcm26, 22050, 1, error)->max_block_frames,
-            1 + 3 * (0xFFFFF3u - 1));
+  const auto layout = ChooseVocLayout(VocCodec::Pcm16, 8000, 2, error, 100);
+  EXPECT_EQ(VocBlockSizes(*layout, 300), (std::vector<std::size_t>{88, 100, 100, 12}));
+  std::vector<uint8_t> sound(300);
+  for (std::size_t i = 0; i < sound.size(); ++i) sound[i] = static_cast<uint8_t>(i);
+  const std::vector<uint8_t> file = AssembleVocFile(*layout, sound, std::nullopt);
+  const auto data = std::span(file).subspan(26);
+  std::vector<uint8_t> types, joined;
+  for (std::size_t at = 0;;) {
+    const VocBlock block = ReadVocBlock(data, at);
+    types.push_back(block.type);
+    if (block.type == 0) break;
+    joined.insert(joined.end(), data.begin() + block.sound_begin, data.begin() + block.body_end);
+    at = block.body_end;
+  }
+  EXPECT_EQ(types, (std::vector<uint8_t>{9, 2, 2, 2, 0}));
+  EXPECT_EQ(joined, sound);
 }
 
 TEST(Layout, TextBlockComesFirst) {
   std::string error;
   const auto layout = ChooseVocLayout(VocCodec::Pcm8, 8000, 1, error);
-  const std::vector<uint8_t> file = AssembleVocFile(*layout, {{{1, 2, 3}}}, "tone.wav");
+  const std::vector<uint8_t> file =
+      AssembleVocFile(*layout, std::vector<uint8_t>{1, 2, 3}, "tone.wav");
   const VocBlock text = ReadVocBlock(std::span(file).subspan(26), 0);
   EXPECT_EQ(text.type, 5);
   const auto body = text.Body(std::span(file).subspan(26));
