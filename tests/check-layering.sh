@@ -11,8 +11,8 @@ root=${1:-.}
 cd "$root" || exit 2
 status=0
 
-if grep -rnE '#include *"\.\./' app voice picker screen platform display hosts player launcher tests \
-  bench fuzz 2>/dev/null; then
+if grep -rnE '#include *"\.\./' app voice picker screen platform display hosts player launcher \
+  converter tests bench fuzz 2>/dev/null; then
   echo "relative includes that leave their folder (above)"; status=1
 fi
 
