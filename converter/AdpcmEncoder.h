@@ -13,10 +13,12 @@
 
 // How hard the encoder searches: a trellis that keeps the `paths` cheapest decoder states
 // after each code and decides a code only `look_ahead` codes later. One path with no look-ahead
-// is the greedy encoder, which takes each code that is closest on its own.
+// is the greedy encoder, which takes each code that is closest on its own. On speech, 64 paths
+// gain 0.1 to 0.7 dB over 32 at twice the time, and more paths gain under 0.25 dB
+// (bench/voc_encode.cpp).
 struct AdpcmSearch {
-  int paths = 32;
-  std::size_t look_ahead = 48;
+  int paths = 64;
+  std::size_t look_ahead = 64;
 };
 
 inline constexpr AdpcmSearch kGreedyAdpcm{1, 0};

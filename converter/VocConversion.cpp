@@ -232,6 +232,6 @@ std::vector<std::string> DescribeVocConversion(const VocConversionReport& report
 
 std::string VocClipWarning(const VocConversionReport& report) {
   if (report.clipped == 0) return "";
-  return Printed("%zu sample%s beyond full scale clipped (peak %+.1f dBFS)", report.clipped,
+  return Printed("%zu sample%s beyond full scale clipped (peak %+.2f dBFS)", report.clipped,
                  report.clipped == 1 ? "" : "s", 20 * std::log10(report.peak));
 }

@@ -309,11 +309,18 @@ TEST_F(ConversionOf, ASoundThatClipsSaysSo) {
   const auto report = ConvertToVoc(Request("in.wav"), error);
   ASSERT_TRUE(report) << error;
   std::size_t beyond = 0;
-  for (const float sample : loud) beyond += std::abs(sample) > 1.0f;
+  float peak = 0;
+  for (const float sample : loud) {
+    beyond += std::abs(sample) > 1.0f;
+    peak = std::max(peak, std::abs(sample));
+  }
   EXPECT_EQ(report->clipped, beyond);
   EXPECT_GT(beyond, 100u);
-  EXPECT_EQ(VocClipWarning(*report),
-            std::to_string(beyond) + " samples beyond full scale clipped (peak +2.6 dBFS)");
+  char expected[100];
+  std::snprintf(expected, sizeof expected,
+                "%zu samples beyond full scale clipped (peak %+.2f dBFS)", beyond,
+                20 * std::log10(peak));
+  EXPECT_EQ(VocClipWarning(*report), expected);
   EXPECT_EQ(DescribeVocConversion(*report).back(), "  " + VocClipWarning(*report));
 }
 
