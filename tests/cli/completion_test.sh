@@ -27,7 +27,7 @@ expect() {
 }
 
 expect "--audio --audio-device " --au
-expect "--version --volume " --v
+expect "--verbose --version --volume " --v
 expect "vga " --adapter v
 expect "null " --audio n
 expect "wav: " --audio w
@@ -37,4 +37,7 @@ expect "A.VOC b.voc voices " ""
 expect "voices/C.Voc voices/old " voices/
 expect "b.voc " --info b
 expect "" --info notes
+expect "adpcm2 adpcm3 adpcm4 " --codec adp
+expect "notes.txt " --to-voc OUT.VOC notes
+expect "--mono " --mo
 exit $status
