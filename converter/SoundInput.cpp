@@ -17,9 +17,10 @@ namespace {
 
 constexpr std::string_view kVocMagic = "Creative Voice File\x1A";
 constexpr std::size_t kVocHeaderBytes = 26;
-// The most samples a sound may decode to (a gigabyte of them): voice data whose repeats would
-// make more is refused instead of filling the memory.
-constexpr std::size_t kMaxSamples = std::size_t{1} << 28;
+// The most samples a sound may hold (25 minutes of 44.1 kHz stereo, 256 MB of floats): a longer
+// input, or voice data whose repeats would make more, is refused instead of filling the memory
+// with the copies a conversion makes.
+constexpr std::size_t kMaxSamples = std::size_t{1} << 26;
 
 bool StartsWithVocMagic(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -144,7 +145,10 @@ std::optional<SoundInput> ReadSoundInput(const std::string& path, std::string& e
   }
   std::optional<SoundInput> input =
       StartsWithVocMagic(path) ? ReadVoiceFile(path, error) : ReadWithSndfile(path, error);
-  if (input && input->pieces.empty()) {
+  const bool silent =
+      input && std::all_of(input->pieces.begin(), input->pieces.end(),
+                           [](const SoundPiece& piece) { return piece.samples.empty(); });
+  if (silent) {
     error = "it holds no sound";
     return std::nullopt;
   }

@@ -62,7 +62,7 @@ std::optional<PreparedSound> Prepare(const SoundInput& input, const VocConversio
   // Mixed or resampled samples lie between any codec's steps.
   if (sound.mixed || sound.resampled) sound.precision_bits = 32;
   if (sound.samples.empty()) {
-    error = "it holds no sound at " + Printed("%.0f Hz", sound.rate_hz);
+    error = "it is too short to make one sample at " + Printed("%.0f Hz", sound.rate_hz);
     return std::nullopt;
   }
   return sound;

@@ -372,6 +372,8 @@ TEST_F(ConversionOf, TheSourceNameAsText) {
 TEST_F(ConversionOf, WhatCannotBeConvertedLeavesTheOutputAsItWas) {
   WriteWav(dir.Root() / "stereo.wav", TwoTone(100, 8000, 2), 8000, 2);
   WriteBytes(dir.Root() / "noise.wav", Bytes(100, 'x'));
+  WriteWav(dir.Root() / "empty.wav", {}, 8000, 1);
+  WriteBytes(dir.Root() / "silent.voc", VocFile({MarkerBlock(1), EndBlock()}));
   WriteBytes(dir.Root() / "out.voc", Bytes{'o', 'l', 'd'});
   struct Refusal {
     const char* input;
@@ -383,6 +385,8 @@ TEST_F(ConversionOf, WhatCannotBeConvertedLeavesTheOutputAsItWas) {
        "ADPCM holds one channel only: add --mono, or choose another codec"},
       {"missing.wav", VocCodec::Pcm8, "no such file"},
       {"noise.wav", VocCodec::Pcm8, "Format not recognised."},
+      {"empty.wav", VocCodec::Pcm8, "it holds no sound"},
+      {"silent.voc", VocCodec::Pcm8, "it holds no sound"},
       {"", VocCodec::Pcm8, "it is a directory"},
   };
   for (const Refusal& refusal : kRefusals) {

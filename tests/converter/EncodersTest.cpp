@@ -40,7 +40,7 @@ TEST(PcmEncoders, DitheredEightBitsKeepTheFloorOfEightBits) {
   EXPECT_GE(SnrDb(sound, decoded), 36.0);
 }
 
-TEST(PcmEncoders, DitherMakesTheErrorIndependentOfTheSignal) {
+TEST(PcmEncoders, DitherKeepsWhatIsSmallerThanAStep) {
   // A tone of a quarter step: rounding alone loses it; with dither its mean survives.
   std::vector<float> sound(20000, 0.25f / 128);
   TpdfDither dither;
