@@ -9,9 +9,11 @@
 
 namespace {
 
-// `value` in steps, rounded (after the dither, if any) and held inside the codec's range.
+// `value` in steps, rounded (after the dither, if any) and held inside the codec's range. A
+// value on a step already loses nothing by the rounding, so it gets no dither: silence stays
+// silent instead of turning into hiss.
 long Quantise(double value, TpdfDither* dither, long lowest, long highest) {
-  if (dither != nullptr) value += dither->Next();
+  if (dither != nullptr && value != std::nearbyint(value)) value += dither->Next();
   return std::clamp(std::lround(value), lowest, highest);
 }
 

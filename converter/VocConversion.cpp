@@ -119,12 +119,34 @@ std::optional<double> SignalToNoise(std::span<const float> sound, std::span<cons
   return 10 * std::log10(std::max(signal, 1e-30) / noise);
 }
 
-std::string SafeText(std::string text) {
+// The input's file name for the text block, when asked: no control character (a 0 would end
+// the text), and not longer than a line.
+std::optional<std::string> TextFor(const VocConversionRequest& request) {
+  if (!request.name_text) return std::nullopt;
+  std::string text = std::filesystem::path(request.input_path).filename().string();
   if (text.size() > kTextLimit) text.resize(kTextLimit);
   for (char& c : text) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   }
   return text;
+}
+
+// The report's account of the input and of the sound the encoders are given.
+VocConversionReport Describe(const SoundInput& input, const PreparedSound& sound,
+                             const VocLayout& layout) {
+  VocConversionReport report;
+  report.input_format = input.format;
+  report.input_rate_hz = input.pieces.front().rate_hz;
+  report.input_channels = input.pieces.front().channels;
+  report.resampled = sound.resampled;
+  report.mixed = sound.mixed;
+  report.layout = layout;
+  report.frames = sound.samples.size() / static_cast<std::size_t>(sound.channels);
+  for (const float sample : sound.samples) {
+    report.peak = std::max(report.peak, std::abs(sample));
+    if (std::abs(sample) > 1.0f) ++report.clipped;
+  }
+  return report;
 }
 
 // Writes `bytes` to a new file beside `path` and renames it over `path` only once every byte
@@ -141,18 +163,20 @@ bool WriteWhole(const std::string& path, std::span<const uint8_t> bytes, std::st
     error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
-  std::size_t written = 0;
-  while (written < bytes.size()) {
+  int failure = 0;
+  for (std::size_t written = 0; written < bytes.size() && failure == 0;) {
     const ssize_t done = write(fd, bytes.data() + written, bytes.size() - written);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) break;
-    written += static_cast<std::size_t>(done);
+    if (done > 0) {
+      written += static_cast<std::size_t>(done);
+    } else if (done == 0 || errno != EINTR) {
+      failure = done == 0 ? ENOSPC : errno;
+    }
   }
-  const int write_errno = written < bytes.size() ? (errno != 0 ? errno : ENOSPC) : 0;
-  const bool synced = write_errno == 0 && fsync(fd) == 0;
-  const bool closed = close(fd) == 0;
-  if (!synced || !closed || rename(temporary.c_str(), path.c_str()) != 0) {
-    error = "cannot write " + path + ": " + std::strerror(write_errno != 0 ? write_errno : errno);
+  if (failure == 0 && fsync(fd) != 0) failure = errno;
+  if (close(fd) != 0 && failure == 0) failure = errno;
+  if (failure == 0 && rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
+  if (failure != 0) {
+    error = "cannot write " + path + ": " + std::strerror(failure);
     unlink(temporary.c_str());
     return false;
   }
@@ -176,29 +200,13 @@ std::optional<VocConversionReport> ConvertToVoc(const VocConversionRequest& requ
       request.codec, sound->rate_hz, sound->channels, reason, request.max_block_body);
   if (!layout) return fail(reason);
 
-  VocConversionReport report;
-  report.input_format = input->format;
-  report.input_rate_hz = input->pieces.front().rate_hz;
-  report.input_channels = input->pieces.front().channels;
-  report.resampled = sound->resampled;
-  report.mixed = sound->mixed;
-  report.layout = *layout;
-  report.frames = sound->samples.size() / static_cast<std::size_t>(sound->channels);
-  for (const float sample : sound->samples) {
-    report.peak = std::max(report.peak, std::abs(sample));
-    if (std::abs(sample) > 1.0f) ++report.clipped;
-  }
-
+  VocConversionReport report = Describe(*input, *sound, *layout);
   report.dithered = sound->precision_bits > CodecBits(request.codec) && CodecBits(request.codec);
   TpdfDither dither;
   const std::vector<uint8_t> encoded =
       Encode(request.codec, sound->samples, report.dithered ? &dither : nullptr, request.search);
   report.blocks = VocBlockSizes(*layout, encoded.size()).size();
-  const std::optional<std::string> text =
-      request.name_text
-          ? std::optional(SafeText(std::filesystem::path(request.input_path).filename().string()))
-          : std::nullopt;
-  const std::vector<uint8_t> file = AssembleVocFile(*layout, encoded, text);
+  const std::vector<uint8_t> file = AssembleVocFile(*layout, encoded, TextFor(request));
   report.bytes = file.size();
 
   const std::vector<float> decoded = DecodeWritten(file);

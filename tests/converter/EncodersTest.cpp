@@ -50,6 +50,18 @@ TEST(PcmEncoders, DitherKeepsWhatIsSmallerThanAStep) {
   for (const uint8_t code : EncodePcm8(sound, nullptr)) ASSERT_EQ(code, 128);
 }
 
+// Samples on a step lose nothing: silence stays silent, and 8-bit sound is kept exactly.
+TEST(PcmEncoders, DitherLeavesWhatLiesOnAStep) {
+  std::vector<float> sound(1000, 0.0f);
+  for (int i = 0; i < 256; ++i) sound.push_back((i - 128) / 128.0f);
+  TpdfDither dither;
+  const std::vector<uint8_t> codes = EncodePcm8(sound, &dither);
+  for (std::size_t i = 0; i < 1000; ++i) ASSERT_EQ(codes[i], 128) << i;
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(codes[1000 + i], i);
+  const std::vector<uint8_t> wide = EncodePcm16(std::vector<float>(100, 0.0f), &dither);
+  EXPECT_EQ(wide, std::vector<uint8_t>(200, 0));
+}
+
 TEST(PcmEncoders, SixteenBitsKeepEightyDecibels) {
   const std::vector<float> sound = LoudTwoTone(40000, 22050);
   TpdfDither dither;
