@@ -68,6 +68,42 @@ bool CodeClamps(VocCodec codec, uint8_t code, const AdpcmState& state) {
   return moved < 0 || moved > 255;
 }
 
+// A decoder state (sample and level) as one number, for tables indexed by state.
+constexpr std::size_t kLevels = 8;
+constexpr std::size_t kStates = 256 * kLevels;
+
+std::size_t StateKey(const AdpcmState& state) { return state.sample * kLevels + state.level; }
+
+// Where each code takes each decoder state, found once by asking the decoder itself, so that
+// the search follows it exactly without calling it a thousand times a sample.
+class AdpcmMoves {
+ public:
+  struct Move {
+    uint8_t sample = 0;
+    uint8_t level = 0;
+    bool allowed = false;  // false: the code needs the clamp
+  };
+
+  explicit AdpcmMoves(VocCodec codec) : moves_(kStates * kCodes) {
+    for (std::size_t key = 0; key < kStates; ++key) {
+      const AdpcmState from{static_cast<uint8_t>(key / kLevels),
+                            static_cast<uint8_t>(key % kLevels)};
+      for (int code = 0; code < (1 << CodeBits(codec)); ++code) {
+        AdpcmState to = from;
+        DecodeAdpcmCode(codec, static_cast<uint8_t>(code), to);
+        moves_[key * kCodes + code] = {to.sample, to.level,
+                                       !CodeClamps(codec, static_cast<uint8_t>(code), from)};
+      }
+    }
+  }
+
+  const Move& From(std::size_t key, uint8_t code) const { return moves_[key * kCodes + code]; }
+
+ private:
+  static constexpr std::size_t kCodes = 16;
+  std::vector<Move> moves_;
+};
+
 // A trellis over decoder states: after each code it keeps, for each state reached, the
 // cheapest way there (states that are the same have the same future), and of those the
 // cheapest `paths`; the cost is the squared distance of the decoded samples to the target.
@@ -75,6 +111,7 @@ class AdpcmTrellis {
  public:
   AdpcmTrellis(VocCodec codec, const AdpcmSearch& search)
       : codec_(codec),
+        moves_(codec),
         per_byte_(AdpcmCodesPerByte(codec)),
         paths_(static_cast<std::size_t>(std::max(1, search.paths))) {}
 
@@ -82,7 +119,7 @@ class AdpcmTrellis {
   // `commit` codes of the cheapest path to `codes`; returns the state they lead to.
   AdpcmState Decide(AdpcmState start, std::span<const float> target, std::size_t commit,
                     std::vector<uint8_t>& codes) {
-    live_.assign(1, {start, 0.0, 0, 0});
+    live_.assign(1, {StateKey(start), 0.0, 0, 0});
     history_.resize(target.size() * paths_);
     for (std::size_t at = 0; at < target.size(); ++at) Advance(at, target[at]);
     std::size_t path = BestLivePath();
@@ -101,7 +138,7 @@ class AdpcmTrellis {
 
  private:
   struct Node {
-    AdpcmState state;
+    std::size_t state;  // StateKey
     double cost;
     uint16_t parent;  // index of the path it extends, among those kept after the code before
     uint8_t code;
@@ -118,10 +155,11 @@ class AdpcmTrellis {
     for (std::size_t from = 0; from < live_.size(); ++from) {
       for (int i = 0; i < set.count; ++i) {
         const uint8_t code = set.codes[i];
-        if (CodeClamps(codec_, code, live_[from].state)) continue;
-        AdpcmState state = live_[from].state;
-        const double error = DecodeAdpcmCode(codec_, code, state) - target;
-        Offer({state, live_[from].cost + error * error, static_cast<uint16_t>(from), code});
+        const AdpcmMoves::Move& move = moves_.From(live_[from].state, code);
+        if (!move.allowed) continue;
+        const double error = move.sample - target;
+        Offer({move.sample * kLevels + move.level, live_[from].cost + error * error,
+               static_cast<uint16_t>(from), code});
       }
     }
     if (next_.size() > paths_) {
@@ -137,7 +175,7 @@ class AdpcmTrellis {
 
   // Keeps the node unless a cheaper one already reached its state.
   void Offer(const Node& node) {
-    const std::size_t key = node.state.sample * 8u + node.state.level;
+    const std::size_t key = node.state;
     if (seen_generation_[key] == generation_) {
       Node& held = next_[seen_index_[key]];
       if (node.cost < held.cost) held = node;
@@ -155,13 +193,14 @@ class AdpcmTrellis {
   }
 
   VocCodec codec_;
+  AdpcmMoves moves_;
   std::size_t per_byte_;
   std::size_t paths_;
   std::vector<Node> live_, next_;
   std::vector<Link> history_;
   uint32_t generation_ = 0;
-  std::array<uint32_t, 256 * 8> seen_generation_{};
-  std::array<std::size_t, 256 * 8> seen_index_{};
+  std::array<uint32_t, kStates> seen_generation_{};
+  std::array<std::size_t, kStates> seen_index_{};
 };
 
 uint8_t NearestSample(float value) {
