@@ -1,8 +1,9 @@
 // Linear samples (floats, full scale at -1 and +1) as the voice file's other codecs store them:
 // 8-bit unsigned and 16-bit signed PCM, with TPDF dither where the sound has more precision
-// than the codec keeps (a sample that lies on a step is kept as it is), and A-law and mu-law, each code the one whose decoding by the voice
-// driver's own tables (platform/sound/VocCodecs) is nearest. A sample beyond full scale takes
-// the codec's end value; counting such samples is the caller's.
+// than the codec keeps (a sample that lies on a step is kept as it is), and A-law and mu-law, each
+// code the one whose decoding by the voice driver's own tables (platform/sound/VocCodecs) is
+// nearest. A sample beyond full scale takes the codec's end value; counting such samples is the
+// caller's.
 #pragma once
 
 #include <cstdint>
