@@ -252,8 +252,11 @@ bool ChooseMode(LauncherChoice& choice, const std::function<bool(const std::stri
   if (choice.to_voc) {
     if (choice.info) {
       error = "--info and --to-voc do not go together (-v lists what --to-voc wrote)";
-    } else if (choice.operands.size() != 1) {
-      error = "--to-voc converts one sound file: give it once, after the options";
+    } else if (choice.operands.empty()) {
+      error = "--to-voc needs the sound file to convert";
+    } else if (choice.operands.size() > 1) {
+      error = "--to-voc converts one sound file, and " + std::to_string(choice.operands.size()) +
+              " are given";
     } else if (is_directory(choice.operands[0])) {
       error = "--to-voc converts a sound file, and " + choice.operands[0] + " is a directory";
     }
