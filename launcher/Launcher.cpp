@@ -1,5 +1,5 @@
 // The command line of the whole product: the full-screen program on a machine of its own, or
-// voice files played, converted or listed without it.
+// voice files played, converted or listed without it, or a sound file written as a voice file.
 #include "launcher/Launcher.h"
 
 #include <algorithm>
@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "converter/VocConversion.h"
 #include "hosts/terminal/LineTerminal.h"
 #include "launcher/DataFiles.h"
 #include "launcher/FullScreenRun.h"
 #include "launcher/LauncherOptions.h"
 #include "platform/host/Clock.h"
+#include "platform/host/VisibleText.h"
 #include "platform/host/audio/AudioOutput.h"
 #include "platform/host/files/HostFiles.h"
 #include "player/FilePlayer.h"
@@ -68,6 +70,35 @@ int PlayOnLineTerminal(const LauncherChoice& choice) {
   return PlayVoiceFiles(choice.operands, audio, *terminal, clock);
 }
 
+// --to-voc: the file written, or the reason it was not. A sound that clipped is told on
+// standard error whether or not -v lists what was written.
+int WriteVoiceFile(const LauncherChoice& choice) {
+  VocConversionRequest request;
+  request.input_path = choice.operands.front();
+  request.output_path = *choice.to_voc;
+  request.codec = choice.codec;
+  request.rate_hz = choice.rate_hz;
+  request.mono = choice.mono;
+  request.name_text = choice.name_text;
+  std::string error;
+  const std::optional<VocConversionReport> report = ConvertToVoc(request, error);
+  if (!report) {
+    std::fprintf(stderr, "quendrel: %s\n", VisibleText(error).c_str());
+    return kFailedExitCode;
+  }
+  const std::string clipped = VocClipWarning(*report);
+  if (!clipped.empty()) {
+    std::fprintf(stderr, "quendrel: %s: %s\n", VisibleText(request.input_path).c_str(),
+                 clipped.c_str());
+  }
+  if (!choice.verbose) return 0;
+  const int listed = ListVoiceFiles({request.output_path});
+  for (const std::string& line : DescribeVocConversion(*report)) {
+    std::printf("%s\n", VisibleText(line).c_str());
+  }
+  return listed;
+}
+
 int UsageError(const std::string& error) {
   std::fprintf(stderr, "quendrel: %s\nTry quendrel --help for the options.\n", error.c_str());
   return kUsageExitCode;
@@ -99,6 +130,8 @@ int Launch(int argc, char** argv, ProgramEntry program) {
       return PlayOnLineTerminal(choice);
     case LaunchMode::Info:
       return ListVoiceFiles(choice.operands);
+    case LaunchMode::ToVoc:
+      return WriteVoiceFile(choice);
     case LaunchMode::FullScreen:
       break;
   }

@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <array>
 
+#include "converter/VocLayout.h"
+
 namespace {
 
 constexpr uint8_t Bit(LaunchMode mode) { return static_cast<uint8_t>(mode); }
 constexpr uint8_t kFullScreen = Bit(LaunchMode::FullScreen);
 constexpr uint8_t kPlaying = Bit(LaunchMode::Play) | Bit(LaunchMode::FullScreen);
-constexpr uint8_t kAnyRun = kFullScreen | Bit(LaunchMode::Play) | Bit(LaunchMode::Info);
+constexpr uint8_t kToVoc = Bit(LaunchMode::ToVoc);
+constexpr uint8_t kAnyRun = kFullScreen | Bit(LaunchMode::Play) | Bit(LaunchMode::Info) | kToVoc;
+// The lowest and highest rates --rate takes: from below any card's to far above them.
+constexpr uint32_t kLowestRate = 1000;
+constexpr uint32_t kHighestRate = 192000;
 constexpr int kHelpColumn = 25;
 
 bool SetDrive(LauncherChoice& choice, const std::string& value, std::string& error) {
@@ -111,6 +117,53 @@ bool SetInfo(LauncherChoice& choice, const std::string&, std::string&) {
   return true;
 }
 
+bool SetToVoc(LauncherChoice& choice, const std::string& value, std::string& error) {
+  if (value.empty()) {
+    error = "--to-voc needs the name of the voice file to write";
+    return false;
+  }
+  choice.to_voc = value;
+  return true;
+}
+
+bool SetCodec(LauncherChoice& choice, const std::string& value, std::string& error) {
+  const std::optional<VocCodec> codec = VocCodecByName(value);
+  if (!codec) {
+    error = "--codec takes u8, adpcm4, adpcm3, adpcm2, s16, alaw or mulaw, not \"" + value + "\"";
+    return false;
+  }
+  choice.codec = *codec;
+  return true;
+}
+
+bool SetRate(LauncherChoice& choice, const std::string& value, std::string& error) {
+  const bool whole_number =
+      !value.empty() && value.size() <= 6 &&
+      std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const uint32_t rate = whole_number ? static_cast<uint32_t>(std::stoul(value)) : 0;
+  if (rate < kLowestRate || rate > kHighestRate) {
+    error = "--rate takes a whole number of hertz from 1000 to 192000, not \"" + value + "\"";
+    return false;
+  }
+  choice.rate_hz = rate;
+  return true;
+}
+
+bool SetMono(LauncherChoice& choice, const std::string&, std::string&) {
+  choice.mono = true;
+  return true;
+}
+
+bool SetNameText(LauncherChoice& choice, const std::string&, std::string&) {
+  choice.name_text = true;
+  return true;
+}
+
+bool SetVerbose(LauncherChoice& choice, const std::string&, std::string&) {
+  choice.verbose = true;
+  return true;
+}
+
 template <LauncherChoice::Action action>
 bool SetAction(LauncherChoice& choice, const std::string&, std::string&) {
   if (choice.action == LauncherChoice::Action::Launch) choice.action = action;
@@ -164,12 +217,29 @@ constexpr std::array kOptions{
                    SetAction<Action::ListAudioDevices>},
     LauncherOption{"--info", "", Bit(LaunchMode::Info),
                    "list each voice file's blocks instead of playing it", SetInfo},
+    LauncherOption{"--to-voc", "OUT.VOC", kToVoc,
+                   "write the one sound file given (WAV, FLAC, Ogg,\n"
+                   "AIFF, a voice file, ...) as the voice file OUT.VOC",
+                   SetToVoc},
+    LauncherOption{"--codec", "NAME", kToVoc,
+                   "--to-voc's codec: u8 (default), adpcm4, adpcm3\n"
+                   "(2.6 bits), adpcm2, s16, alaw or mulaw",
+                   SetCodec},
+    LauncherOption{"--rate", "HZ", kToVoc, "--to-voc's rate (default: the input's)", SetRate},
+    LauncherOption{"--mono", "", kToVoc, "--to-voc mixes the channels to one", SetMono},
+    LauncherOption{"--name-text", "", kToVoc, "--to-voc writes the input's name in a text block",
+                   SetNameText},
+    LauncherOption{"--verbose", "", kToVoc,
+                   "--to-voc lists what it wrote, with the\n"
+                   "signal-to-noise ratio (also -v)",
+                   SetVerbose},
     LauncherOption{"--help", "", kAnyRun, "this text (also -h)", SetAction<Action::Help>},
     LauncherOption{"--version", "", kAnyRun, "the version", SetAction<Action::Version>},
 };
 
 const LauncherOption* FindOption(std::string_view name) {
   if (name == "-h") name = "--help";
+  if (name == "-v") name = "--verbose";
   for (const LauncherOption& option : kOptions) {
     if (option.name == name) return &option;
   }
@@ -191,6 +261,8 @@ std::string_view ModePhrase(LaunchMode mode) {
       return "when playing files";
     case LaunchMode::Info:
       return "to --info";
+    case LaunchMode::ToVoc:
+      return "to --to-voc";
   }
   return "";
 }
@@ -228,6 +300,20 @@ bool OpenFolder(LauncherChoice& choice, const std::function<bool(const std::stri
 // Sets the mode from the operands; false with the reason when they do not fit together.
 bool ChooseMode(LauncherChoice& choice, const std::function<bool(const std::string&)>& is_directory,
                 std::string& error) {
+  if (choice.to_voc) {
+    if (choice.info) {
+      error = "--info and --to-voc do not go together (-v lists what --to-voc wrote)";
+    } else if (choice.operands.empty()) {
+      error = "--to-voc needs the sound file to convert";
+    } else if (choice.operands.size() > 1) {
+      error = "--to-voc converts one sound file, and " + std::to_string(choice.operands.size()) +
+              " are given";
+    } else if (is_directory(choice.operands[0])) {
+      error = "--to-voc converts a sound file, and " + choice.operands[0] + " is a directory";
+    }
+    choice.mode = LaunchMode::ToVoc;
+    return error.empty();
+  }
   const auto directory = std::find_if(choice.operands.begin(), choice.operands.end(), is_directory);
   if (directory != choice.operands.end()) {
     if (choice.operands.size() > 1) {
@@ -253,6 +339,10 @@ bool ChooseMode(LauncherChoice& choice, const std::function<bool(const std::stri
 bool CheckOptionsFit(const LauncherChoice& choice, std::string& error) {
   for (std::string_view name : choice.options_given) {
     const LauncherOption* option = FindOption(name);
+    if (option->modes == kToVoc && choice.mode != LaunchMode::ToVoc) {
+      error = std::string(name) + " needs --to-voc";
+      return false;
+    }
     if ((option->modes & Bit(choice.mode)) == 0) {
       error = std::string(name) + " does not apply " + std::string(ModePhrase(choice.mode));
       return false;
@@ -319,11 +409,12 @@ std::string LauncherUsage(std::string_view data_dir) {
       "Usage: quendrel [OPTION]... [DIR]\n"
       "       quendrel [OPTION]... FILE.VOC...\n"
       "       quendrel --open [OPTION]... [FILE.VOC | DIR]\n"
+      "       quendrel --to-voc OUT.VOC [--codec NAME] [--rate HZ] [--mono] IN\n"
       "\n"
       "Plays, re-rates and saves Creative Voice (.voc) files in a full-screen text\n"
       "display, with drive C: on DIR (default: the current directory). Given voice\n"
       "files instead, it plays them one after the other on the command line, with a\n"
-      "progress line.\n"
+      "progress line. With --to-voc it writes a sound file as a voice file.\n"
       "\n"
       "Options:\n";
   for (const LauncherOption& option : kOptions) {
@@ -352,6 +443,13 @@ std::string LauncherUsage(std::string_view data_dir) {
       "B ends the repeat that is playing after its current pass, Ctrl-C stops at\n"
       "once. A repeat that never ends plays until B or Enter; converted to WAV it is\n"
       "written once.\n"
+      "\n"
+      "Writing voice files: 8-bit PCM (u8) and the ADPCMs are written in the original\n"
+      "sound block where a time constant gives the rate within 0.3%, else in the\n"
+      "newer block that holds any rate. The ADPCMs (half, a third or a quarter of\n"
+      "u8's size) are encoded looking ahead, for the least error the card's decoder\n"
+      "can give; they hold one channel only. 8 and 16 bits are dithered where the\n"
+      "sound has more precision. Samples beyond full scale are clipped and counted.\n"
       "\n"
       "Sound: SDL plays through the system's sound server or ALSA; SDL_AUDIODRIVER\n"
       "chooses (pulseaudio, pipewire, alsa). When no device opens, the full-screen\n"

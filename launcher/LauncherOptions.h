@@ -14,10 +14,12 @@
 
 #include "launcher/WindowLaunch.h"
 #include "platform/machine/MachineConfig.h"
+#include "platform/sound/VocCodecs.h"
 
 // What a run does with its operands: none or one directory run the full-screen program,
-// voice files are played one after the other, or listed with --info.
-enum class LaunchMode : uint8_t { FullScreen = 1, Play = 2, Info = 4 };
+// voice files are played one after the other, or listed with --info, or one sound file is
+// written as a voice file with --to-voc.
+enum class LaunchMode : uint8_t { FullScreen = 1, Play = 2, Info = 4, ToVoc = 8 };
 
 struct LauncherChoice {
   enum class Action { Launch, Help, Version, ListAudioDevices, UsageError };
@@ -34,6 +36,13 @@ struct LauncherChoice {
   DisplayChoice display;
   bool info = false;
   bool open = false;  // --open: a file manager's way, a voice file opens its folder in the window
+  // --to-voc and its options.
+  std::optional<std::string> to_voc;  // the voice file to write
+  VocCodec codec = VocCodec::Pcm8;
+  std::optional<uint32_t> rate_hz;
+  bool mono = false;
+  bool name_text = false;
+  bool verbose = false;
   std::vector<std::string> operands;  // as given: a directory, or voice files
   std::vector<std::string_view> options_given;
 };
@@ -55,7 +64,8 @@ LauncherChoice ParseLauncherArgs(const std::vector<std::string>& args);
 
 // Decides the mode from the operands (one directory: the full-screen program on it; files:
 // play or --info; with --open, one voice file: the full-screen program in a window on the
-// folder that holds it) and refuses what does not fit together.
+// folder that holds it; with --to-voc, the one sound file to convert) and refuses what does not
+// fit together.
 LauncherChoice ResolveLaunch(LauncherChoice choice,
                              const std::function<bool(const std::string&)>& is_directory);
 

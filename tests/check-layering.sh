@@ -11,8 +11,8 @@ root=${1:-.}
 cd "$root" || exit 2
 status=0
 
-if grep -rnE '#include *"\.\./' app voice picker screen platform display hosts player launcher tests \
-  bench fuzz 2>/dev/null; then
+if grep -rnE '#include *"\.\./' app voice picker screen platform display hosts player launcher \
+  converter tests bench fuzz 2>/dev/null; then
   echo "relative includes that leave their folder (above)"; status=1
 fi
 
@@ -50,7 +50,13 @@ refuse_includes() {
   fi
 }
 refuse_includes "includes of the launcher from below it" 'launcher/' \
+  app voice picker screen platform display hosts player converter
+# The converter writes voice files beside the machine: of it, only the voice data's pure code.
+refuse_includes "includes of the converter from anything but the launcher" 'converter/' \
   app voice picker screen platform display hosts player
+refuse_includes "includes of anything but the voice data from the converter" \
+  'app/|voice/|picker/|screen/|player/|hosts/|display/|platform/(bios|dos|mouse|runtime|machine|testing|host)/|platform/sound/VoiceCard' \
+  converter
 refuse_includes "includes of a display host from the machine, the program or the player" \
   'hosts/|display/' app voice picker screen platform player
 refuse_includes "includes of a display host from the pure display logic" 'hosts/' display

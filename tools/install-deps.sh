@@ -3,9 +3,10 @@
 # As root it runs apt-get; otherwise it prints the one command to run and fails.
 set -euo pipefail
 
-# The window display reads its font from console-data and writes pictures with libpng.
+# The window display reads its font from console-data and writes pictures with libpng. The
+# converter (--to-voc) reads sound files with libsndfile and resamples them with libsoxr.
 build=(cmake ninja-build g++ make pkg-config libsdl2-dev libncurses-dev zlib1g-dev libpng-dev
-       console-data)
+       console-data libsndfile1-dev libsoxr-dev)
 test=(libgtest-dev libvterm-dev sox ffmpeg pulseaudio pulseaudio-utils clang groff-base
       libclang-rt-14-dev)
 test+=(libncurses-dev)  # the peer the byte budgets are held against
@@ -18,6 +19,7 @@ bench=(libbenchmark-dev libncurses-dev alsa-utils libasound2-plugins sox libsox-
        pulseaudio pulseaudio-utils time)
 # The window's idle figure: an X server of the benchmark's own, read through Xlib.
 bench+=(xvfb libx11-dev)
+bench+=(espeak-ng)  # the speech the ADPCM encoders are measured on
 data=(espeak-ng sox python3)
 
 wanted=("${build[@]}")

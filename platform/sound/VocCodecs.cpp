@@ -11,14 +11,6 @@ struct AdpcmShape {
   uint8_t rise_magnitude;  // the level rises on a magnitude of at least this
 };
 
-// The step for magnitude m at level L: m itself at level 0, else (2m + 1) x 2^(L-1); the
-// 2.6-bit codec's top level uses 5 x (2m + 1) instead of doubling once more.
-int AdpcmStep(VocCodec codec, int magnitude, int level) {
-  if (level == 0) return magnitude;
-  if (codec == VocCodec::Adpcm26 && level == 4) return 5 * (2 * magnitude + 1);
-  return (2 * magnitude + 1) << (level - 1);
-}
-
 uint8_t ApplyAdpcmCode(VocCodec codec, const AdpcmShape& shape, uint8_t code, AdpcmState& state) {
   const int magnitude = code & shape.magnitude_mask;
   const int step = AdpcmStep(codec, magnitude, state.level);
@@ -36,23 +28,39 @@ constexpr AdpcmShape kAdpcm4{0x07, 0x08, 3, 5};
 constexpr AdpcmShape kAdpcm26{0x03, 0x04, 4, 3};
 constexpr AdpcmShape kAdpcm2{0x01, 0x02, 5, 1};
 
+const AdpcmShape& ShapeOf(VocCodec codec) {
+  return codec == VocCodec::Adpcm4 ? kAdpcm4 : codec == VocCodec::Adpcm26 ? kAdpcm26 : kAdpcm2;
+}
+
 }  // namespace
+
+// The step for magnitude m at level L: m itself at level 0, else (2m + 1) x 2^(L-1); the
+// 2.6-bit codec's top level uses 5 x (2m + 1) instead of doubling once more.
+int AdpcmStep(VocCodec codec, int magnitude, int level) {
+  if (level == 0) return magnitude;
+  if (codec == VocCodec::Adpcm26 && level == 4) return 5 * (2 * magnitude + 1);
+  return (2 * magnitude + 1) << (level - 1);
+}
+
+uint8_t DecodeAdpcmCode(VocCodec codec, uint8_t code, AdpcmState& state) {
+  return ApplyAdpcmCode(codec, ShapeOf(codec), code, state);
+}
 
 int DecodeAdpcmByte(VocCodec codec, uint8_t byte, AdpcmState& state, uint8_t out[4]) {
   switch (codec) {
     case VocCodec::Adpcm4:
-      out[0] = ApplyAdpcmCode(codec, kAdpcm4, byte >> 4, state);
-      out[1] = ApplyAdpcmCode(codec, kAdpcm4, byte & 0x0F, state);
+      out[0] = DecodeAdpcmCode(codec, byte >> 4, state);
+      out[1] = DecodeAdpcmCode(codec, byte & 0x0F, state);
       return 2;
     case VocCodec::Adpcm26:
-      out[0] = ApplyAdpcmCode(codec, kAdpcm26, byte >> 5, state);
-      out[1] = ApplyAdpcmCode(codec, kAdpcm26, (byte >> 2) & 0x07, state);
+      out[0] = DecodeAdpcmCode(codec, byte >> 5, state);
+      out[1] = DecodeAdpcmCode(codec, (byte >> 2) & 0x07, state);
       // The third code has only two bits; shifted up, its magnitude can never reach 3.
-      out[2] = ApplyAdpcmCode(codec, kAdpcm26, (byte & 0x03) << 1, state);
+      out[2] = DecodeAdpcmCode(codec, static_cast<uint8_t>((byte & 0x03) << 1), state);
       return 3;
     case VocCodec::Adpcm2:
       for (int i = 0; i < 4; ++i) {
-        out[i] = ApplyAdpcmCode(codec, kAdpcm2, (byte >> (6 - 2 * i)) & 0x03, state);
+        out[i] = DecodeAdpcmCode(codec, (byte >> (6 - 2 * i)) & 0x03, state);
       }
       return 4;
     default:

@@ -38,6 +38,15 @@ inline bool IsAdpcm(VocCodec codec) { return IsAdpcm8(codec) || codec == VocCode
 // (2, 3 or 4).
 int DecodeAdpcmByte(VocCodec codec, uint8_t byte, AdpcmState& state, uint8_t out[4]);
 
+// One code of an 8-bit ADPCM codec, as a byte holds it (sign bit and magnitude; the 2.6-bit
+// codec's third code shifted left by one), applied to the state; returns the new sample. The
+// byte decoder is made of it, and an encoder uses it to try codes.
+uint8_t DecodeAdpcmCode(VocCodec codec, uint8_t code, AdpcmState& state);
+
+// The step that a code with `magnitude` moves the sample by at `level`, before the clamp to
+// 0..255.
+int AdpcmStep(VocCodec codec, int magnitude, int level);
+
 // Decodes both nibbles of one byte, high nibble first.
 void DecodeCtAdpcmByte(uint8_t byte, CtAdpcmState& state, int16_t out[2]);
 

@@ -73,7 +73,10 @@ lists() {
 
 lists "--audio --audio-device " "quendrel --au"
 lists "--open " "quendrel --o"
-lists "--version --volume " "quendrel --v"
+lists "--verbose --version --volume " "quendrel --v"
+lists "adpcm2 adpcm3 adpcm4 " "quendrel --codec adp"
+lists "notes.txt " "quendrel --to-voc OUT.VOC notes"
+lists "--mono " "quendrel --mo"
 lists "fit integer " "quendrel --scale "
 lists "vga " "quendrel --adapter v"
 lists "vga " "quendrel --adapter=v"

@@ -45,6 +45,11 @@ TEST(LauncherOptions, EachFormOfTheCommandLine) {
        "",
        {"-odd.voc", "--info"}},
       {"a lone - is a file", {"-"}, LaunchMode::Play, "", {"-"}},
+      {"--to-voc writes one file",
+       {"--to-voc", "OUT.VOC", "in.wav"},
+       LaunchMode::ToVoc,
+       "",
+       {"in.wav"}},
   };
   for (const Case& c : cases) {
     const LauncherChoice choice = Launch(c.args);
@@ -96,6 +101,21 @@ TEST(LauncherOptions, EveryOptionSetsWhatItSays) {
   EXPECT_EQ(play.volume_percent, 0);
   EXPECT_EQ(play.mode, LaunchMode::Play);
 
+  const LauncherChoice write = Launch({"--to-voc=OUT.VOC", "--codec", "adpcm3", "--rate", "11025",
+                                       "--mono", "--name-text", "-v", "song.flac"});
+  ASSERT_EQ(write.action, Action::Launch) << write.error;
+  EXPECT_EQ(write.mode, LaunchMode::ToVoc);
+  EXPECT_EQ(write.to_voc, "OUT.VOC");
+  EXPECT_EQ(write.codec, VocCodec::Adpcm26);
+  EXPECT_EQ(write.rate_hz, 11025u);
+  EXPECT_TRUE(write.mono);
+  EXPECT_TRUE(write.name_text);
+  EXPECT_TRUE(write.verbose);
+  const LauncherChoice plain = Launch({"--to-voc", "OUT.VOC", "in.wav"});
+  EXPECT_EQ(plain.codec, VocCodec::Pcm8);
+  EXPECT_FALSE(plain.rate_hz);
+  EXPECT_FALSE(plain.mono || plain.name_text || plain.verbose);
+
   EXPECT_EQ(Launch({"--help"}).action, Action::Help);
   EXPECT_EQ(Launch({"-h", "A.VOC"}).action, Action::Help);
   EXPECT_EQ(Launch({"--version"}).action, Action::Version);
@@ -141,6 +161,26 @@ TEST(LauncherOptions, EachErrorSaysWhatWasWrong) {
       {{"--open", "--info", "A.VOC"},
        "--open opens the full-screen program, which --info does not apply to"},
       {{"--open=yes"}, "--open takes no value"},
+      {{"--to-voc", "OUT.VOC"}, "--to-voc needs the sound file to convert"},
+      {{"--to-voc", "OUT.VOC", "a.wav", "b.wav"},
+       "--to-voc converts one sound file, and 2 are given"},
+      {{"--to-voc", "OUT.VOC", "samples"},
+       "--to-voc converts a sound file, and samples is a directory"},
+      {{"--to-voc="}, "--to-voc needs the name of the voice file to write"},
+      {{"--info", "--to-voc", "OUT.VOC", "A.VOC"},
+       "--info and --to-voc do not go together (-v lists what --to-voc wrote)"},
+      {{"--to-voc", "OUT.VOC", "--volume", "50", "a.wav"}, "--volume does not apply to --to-voc"},
+      {{"--codec", "adpcm4", "A.VOC"}, "--codec needs --to-voc"},
+      {{"--mono"}, "--mono needs --to-voc"},
+      {{"-v", "A.VOC"}, "--verbose needs --to-voc"},
+      {{"--to-voc", "O.VOC", "--codec", "adpcm"},
+       "--codec takes u8, adpcm4, adpcm3, adpcm2, s16, alaw or mulaw, not \"adpcm\""},
+      {{"--to-voc", "O.VOC", "--rate", "999"},
+       "--rate takes a whole number of hertz from 1000 to 192000, not \"999\""},
+      {{"--to-voc", "O.VOC", "--rate", "192001"},
+       "--rate takes a whole number of hertz from 1000 to 192000, not \"192001\""},
+      {{"--to-voc", "O.VOC", "--rate", "8k"},
+       "--rate takes a whole number of hertz from 1000 to 192000, not \"8k\""},
   };
   for (const Case& c : cases) {
     const LauncherChoice choice = Launch(c.args);
