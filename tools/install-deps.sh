@@ -16,6 +16,8 @@ bench=(libbenchmark-dev libncurses-dev alsa-utils libasound2-plugins sox libsox-
 # The window's idle figure: an X server of the benchmark's own, read through Xlib.
 bench+=(xvfb libx11-dev)
 data=(espeak-ng sox python3)
+# The web page: Debian's emscripten (offline: no ports), and the browser its tests run in.
+web=(emscripten chromium gzip)
 
 wanted=("${build[@]}")
 for set in "$@"; do
@@ -24,6 +26,7 @@ for set in "$@"; do
     test) wanted+=("${test[@]}") ;;
     bench) wanted+=("${test[@]}" "${bench[@]}") ;;
     data) wanted+=("${data[@]}") ;;
+    web) wanted+=("${web[@]}") ;;
     *) echo "install-deps: unknown set $set" >&2; exit 2 ;;
   esac
 done
