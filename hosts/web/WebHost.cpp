@@ -4,6 +4,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -57,6 +58,7 @@ EM_JS(void, web_put_dots, (const uint8_t* rgba, int width, int height, int x, in
   if (!Module.quendrelCanvas) Module.quendrelCanvas = canvas.getContext("2d", {alpha: false});
   var bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
   Module.quendrelCanvas.putImageData(new ImageData(bytes, width, height), 0, 0, x, y, w, h);
+  if (!Module.quendrelFirstFrameAt) Module.quendrelFirstFrameAt = performance.now();
 });
 
 EM_JS(void, web_set_title, (const char* title), { document.title = UTF8ToString(title); });
@@ -94,7 +96,27 @@ std::optional<uint8_t> ReportButton(unsigned short dom_button) {
   return std::nullopt;
 }
 
+// What the canvas shows, for the page's tests and for anyone who looks into a running page: the
+// frame's 4000 bytes of cells, then the cursor's column, row, start and end line, the monochrome
+// flag, and the two blink phases it was drawn in (1 on, 0 off).
+constexpr std::size_t kShownPageBytes = kPageBytes + 7;
+std::array<uint8_t, kShownPageBytes> g_shown_page{};
+
+void RecordShown(const TextFrame& frame, BlinkPhases phases) {
+  std::copy(frame.cells.begin(), frame.cells.end(), g_shown_page.begin());
+  const std::array<uint8_t, 7> tail = {frame.cursor_column,
+                                       frame.cursor_row,
+                                       frame.cursor_start,
+                                       frame.cursor_end,
+                                       static_cast<uint8_t>(frame.monochrome),
+                                       static_cast<uint8_t>(phases.characters_on),
+                                       static_cast<uint8_t>(phases.cursor_on)};
+  std::copy(tail.begin(), tail.end(), g_shown_page.begin() + kPageBytes);
+}
+
 }  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* quendrel_shown_page() { return g_shown_page.data(); }
 
 struct WebHost::Session {
   Session(Clock& clock, const VgaFont& font)
@@ -143,6 +165,7 @@ struct WebHost::Session {
     blinks = ChangedCells(font, shown, kBothOn, shown, kBothOff).any();
     next_blink_micros = start_micros + NextBlinkChangeMicros(now - start_micros);
     for (const PixelRect& dots : DamagedDots(cells)) Send(dots);
+    RecordShown(frame, phases);
   }
 
   void Refresh(uint64_t now) {

@@ -57,6 +57,7 @@ EM_JS(void, web_audio_install, (), {
     channels: 2,
     playing: false,
     ended: false,
+    blocksAfterEnd: 0,
     unlocked: false,
     scratch: 0,
     scratchFrames: 0,
@@ -104,8 +105,9 @@ EM_JS(void, web_audio_install, (), {
     for (var c = 0; c < event.outputBuffer.numberOfChannels; ++c) out.push(event.outputBuffer.getChannelData(c));
     if (!audio.playing || audio.ended) {
       for (var k = 0; k < out.length; ++k) out[k].fill(0);
-      // The block before this one held the last frames, and has been handed to the device.
-      if (audio.playing) audio.finish();
+      // The node hands on each block while it fills the next: the block with the last frames
+      // has been heard when the node asks for the second block after it.
+      if (audio.playing && ++audio.blocksAfterEnd === 2) audio.finish();
       return;
     }
     if (audio.pull(out[0].length, out) < out[0].length) audio.ended = true;
@@ -152,13 +154,14 @@ EM_JS(void, web_audio_install, (), {
         audio.recorder.onaudioprocess = audio.record;
       }
       audio.node.connect(audio.recorder);
+      audio.recorder.disconnect();
       audio.recorder.connect(audio.context.destination);
     }
     if (audio.context.state !== "running") audio.context.resume();
   };
+  // The recorder stays: it hands on what it holds a block after the play's node has stopped.
   audio.detach = function() {
     if (audio.node) audio.node.disconnect();
-    if (audio.recorder) audio.recorder.disconnect();
   };
   audio.heardByContext = function() {
     return audio.unlocked && audio.context && audio.context.state === "running" &&
@@ -184,6 +187,7 @@ EM_JS(void, web_audio_install, (), {
     audio.channels = channels;
     audio.playing = true;
     audio.ended = false;
+    audio.blocksAfterEnd = 0;
     audio.pacedUntil = performance.now();
     if (audio.unlocked) audio.attach();
     audio.pacer = setInterval(audio.pace, 20);
