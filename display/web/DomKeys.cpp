@@ -28,17 +28,28 @@ struct NamedCode {
 };
 
 constexpr std::array<NamedCode, 22> kNamedCodes = {{
-    {"ArrowUp", NamedKey::Up},       {"ArrowDown", NamedKey::Down},
-    {"ArrowRight", NamedKey::Right}, {"ArrowLeft", NamedKey::Left},
-    {"Home", NamedKey::Home},        {"End", NamedKey::End},
-    {"PageUp", NamedKey::PageUp},    {"PageDown", NamedKey::PageDown},
-    {"Insert", NamedKey::Insert},    {"Delete", NamedKey::Delete},
-    {"F1", NamedKey::F1},            {"F2", NamedKey::F2},
-    {"F3", NamedKey::F3},            {"F4", NamedKey::F4},
-    {"F5", NamedKey::F5},            {"F6", NamedKey::F6},
-    {"F7", NamedKey::F7},            {"F8", NamedKey::F8},
-    {"F9", NamedKey::F9},            {"F10", NamedKey::F10},
-    {"F11", NamedKey::F11},          {"F12", NamedKey::F12},
+    {"ArrowUp", NamedKey::Up},
+    {"ArrowDown", NamedKey::Down},
+    {"ArrowRight", NamedKey::Right},
+    {"ArrowLeft", NamedKey::Left},
+    {"Home", NamedKey::Home},
+    {"End", NamedKey::End},
+    {"PageUp", NamedKey::PageUp},
+    {"PageDown", NamedKey::PageDown},
+    {"Insert", NamedKey::Insert},
+    {"Delete", NamedKey::Delete},
+    {"F1", NamedKey::F1},
+    {"F2", NamedKey::F2},
+    {"F3", NamedKey::F3},
+    {"F4", NamedKey::F4},
+    {"F5", NamedKey::F5},
+    {"F6", NamedKey::F6},
+    {"F7", NamedKey::F7},
+    {"F8", NamedKey::F8},
+    {"F9", NamedKey::F9},
+    {"F10", NamedKey::F10},
+    {"F11", NamedKey::F11},
+    {"F12", NamedKey::F12},
 }};
 
 std::optional<NamedKey> NamedKeyAt(std::string_view code) {
@@ -118,8 +129,8 @@ WebKey KeypadKeyDown(const KeypadCode& keypad, std::string_view key, const Modif
   if (modifiers.ctrl) return keypad.named ? Key(NamedKeyCode(*keypad.named, modifiers)) : kNothing;
   const bool digit = key.size() == 1 && key[0] == keypad.digit;
   if (digit) {
-    return Key(PcKey{keypad.digit,
-                     keypad.named ? NamedKeyCode(*keypad.named, {}).scan : kKeypad5Scan});
+    return Key(
+        PcKey{keypad.digit, keypad.named ? NamedKeyCode(*keypad.named, {}).scan : kKeypad5Scan});
   }
   return keypad.named ? Key(NamedKeyCode(*keypad.named, {})) : kNothing;
 }
@@ -187,7 +198,7 @@ WebKey CtrlCharacterKey(uint8_t character) {
 std::optional<char32_t> SingleCodePoint(std::string_view text) {
   if (text.empty()) return std::nullopt;
   const auto lead = static_cast<uint8_t>(text[0]);
-  const std::size_t length = lead < 0x80   ? 1
+  const std::size_t length = lead < 0x80    ? 1
                              : lead >= 0xF0 ? 4
                              : lead >= 0xE0 ? 3
                              : lead >= 0xC0 ? 2
@@ -211,14 +222,12 @@ WebKey TypedCharacter(std::string_view key) {
   return pc ? Key(CharacterKey(*pc)) : kNothing;
 }
 
-WebKey CharacterKeyDown(const DomKeyDown& event, uint8_t us_character,
-                        const Modifiers& modifiers) {
+WebKey CharacterKeyDown(const DomKeyDown& event, uint8_t us_character, const Modifiers& modifiers) {
   if (!modifiers.ctrl && !modifiers.alt) return TypedCharacter(event.key);
   const std::optional<char32_t> typed = SingleCodePoint(event.key);
-  const bool layout_letter = typed && ((*typed >= 'a' && *typed <= 'z') ||
-                                       (*typed >= 'A' && *typed <= 'Z'));
-  const uint8_t character =
-      layout_letter ? static_cast<uint8_t>(*typed | 0x20) : us_character;
+  const bool layout_letter =
+      typed && ((*typed >= 'a' && *typed <= 'z') || (*typed >= 'A' && *typed <= 'Z'));
+  const uint8_t character = layout_letter ? static_cast<uint8_t>(*typed | 0x20) : us_character;
   if (modifiers.alt) return MaybeKey(AltKey(character));
   return CtrlCharacterKey(character);
 }
@@ -231,12 +240,24 @@ WebKey SystemKeyDown(std::string_view code, const Modifiers& modifiers) {
   return kNothing;
 }
 
+// AltGr types characters. Some systems report it as Ctrl and Alt held together: a key that
+// then types a character other than the US key's own is taken as AltGr's.
+bool TypesWithAltGr(const DomKeyDown& event) {
+  if (event.alt_graph) return true;
+  if (!event.ctrl || !event.alt) return false;
+  const std::optional<char32_t> typed = SingleCodePoint(event.key);
+  const std::optional<uint8_t> us = UsCharacterAt(event.code);
+  if (!typed || !us || *typed < 0x20) return false;
+  const char32_t lower = *typed >= 'A' && *typed <= 'Z' ? *typed | 0x20 : *typed;
+  const bool letter = lower >= 'a' && lower <= 'z';
+  return !letter && lower != *us && *typed != ShiftedCharacter(*us);
+}
+
 }  // namespace
 
 WebKey KeyForDomKeyDown(const DomKeyDown& event) {
-  // AltGr types characters: on some systems the browser reports it as Ctrl and Alt together.
-  const Modifiers modifiers{event.shift, event.alt && !event.alt_graph,
-                            event.ctrl && !event.alt_graph};
+  const bool alt_graph = TypesWithAltGr(event);
+  const Modifiers modifiers{event.shift, event.alt && !alt_graph, event.ctrl && !alt_graph};
   if (const std::optional<NamedKey> named = NamedKeyAt(event.code)) {
     return Key(NamedKeyCode(*named, modifiers));
   }

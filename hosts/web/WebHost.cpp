@@ -23,6 +23,8 @@ constexpr const char* kCanvas = "#screen";
 constexpr const char* kBar = "#bar";
 constexpr double kLongestWaitMs = 60'000;  // a browser timer takes at most 2^31 - 1 ms
 
+// The page's JavaScript: clang-format would take it for C++.
+// clang-format off
 // The page's side of the wait: a timer, ended early by a wake. The resume comes from a
 // microtask, after the event handler that woke it has returned.
 EM_JS(void, web_wait, (double milliseconds), {
@@ -66,6 +68,7 @@ EM_JS(void, web_set_title, (const char* title), { document.title = UTF8ToString(
 EM_JS(void, web_show_ending, (const char* text), {
   if (Module.onQuendrelEnded) Module.onQuendrelEnded(UTF8ToString(text));
 });
+// clang-format on
 
 // The window's ARGB8888 pixel as the canvas's RGBA bytes (a little-endian word 0xAABBGGRR).
 uint32_t CanvasPixel(uint32_t argb) {
@@ -156,8 +159,8 @@ struct WebHost::Session {
 
   void Draw(const TextFrame& frame, uint64_t now) {
     const BlinkPhases phases = BlinkPhasesAt(now - start_micros);
-    const CellDamage cells = frame_shown ? ChangedCells(font, shown, shown_phases, frame, phases)
-                                         : CellDamage().set();
+    const CellDamage cells =
+        frame_shown ? ChangedCells(font, shown, shown_phases, frame, phases) : CellDamage().set();
     RenderCells(font, frame, phases, cells, picture);
     shown = frame;
     shown_phases = phases;
@@ -209,8 +212,8 @@ struct WebHost::Session {
     emscripten_get_element_css_size(kBar, &bar_width, &bar_height);
     const int window_width = EM_ASM_INT({ return window.innerWidth; });
     const int window_height = EM_ASM_INT({ return window.innerHeight; });
-    const Viewport fit = FitPicture(window_width, window_height - static_cast<int>(bar_height),
-                                    Aspect::SquareDots);
+    const Viewport fit =
+        FitPicture(window_width, window_height - static_cast<int>(bar_height), Aspect::SquareDots);
     emscripten_set_element_css_size(kCanvas, fit.width, fit.height);
   }
 
@@ -230,8 +233,7 @@ struct WebHost::Session {
 
   bool KeyDown(const EmscriptenKeyboardEvent& key) {
     if (ended || key.metaKey) return false;  // the system's and the browser's own shortcuts
-    DomKeyDown down{key.code, key.key, key.shiftKey != 0, key.ctrlKey != 0, key.altKey != 0,
-                    false};
+    DomKeyDown down{key.code, key.key, key.shiftKey != 0, key.ctrlKey != 0, key.altKey != 0, false};
     const WebKey pc = KeyForDomKeyDown(down);
     switch (pc.kind) {
       case WebKey::Kind::Nothing:
@@ -265,9 +267,9 @@ struct WebHost::Session {
     const std::optional<uint8_t> button = ReportButton(mouse.button);
     if (!button) return false;
     pointer = point;
-    Take(MouseEvent(type == EMSCRIPTEN_EVENT_MOUSEDOWN ? MouseReport::Kind::Press
-                                                       : MouseReport::Kind::Release,
-                    point, *button));
+    Take(MouseEvent(
+        type == EMSCRIPTEN_EVENT_MOUSEDOWN ? MouseReport::Kind::Press : MouseReport::Kind::Release,
+        point, *button));
     return true;
   }
 
@@ -298,12 +300,15 @@ EM_BOOL OnResize(int, const EmscriptenUiEvent*, void* session) {
   return false;
 }
 
+// The page's JavaScript: clang-format would take it for C++.
+// clang-format off
 // The canvas's context menu would come up on every right click, which the picker uses.
 EM_JS(void, web_quiet_context_menu, (), {
   document.getElementById("screen").addEventListener("contextmenu", function(event) {
     event.preventDefault();
   });
 });
+// clang-format on
 
 void Listen(WebHost::Session* session) {
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, session, true, OnKeyDown);

@@ -33,8 +33,8 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int quendrel_audio_pull(int16_t* samples, int frames) {
   if (g_source == nullptr || frames <= 0) return 0;
   const std::size_t asked = static_cast<std::size_t>(frames);
-  return static_cast<int>(
-      g_source->PullFrames(std::span<int16_t>(samples, asked * static_cast<std::size_t>(g_channels))));
+  return static_cast<int>(g_source->PullFrames(
+      std::span<int16_t>(samples, asked * static_cast<std::size_t>(g_channels))));
 }
 
 EMSCRIPTEN_KEEPALIVE void quendrel_audio_heard() {
@@ -47,6 +47,8 @@ EMSCRIPTEN_KEEPALIVE void quendrel_audio_heard() {
 
 namespace {
 
+// The page's JavaScript: clang-format would take it for C++.
+// clang-format off
 // The page's side: one object on Module, made once. A play pulls in blocks of about 50 ms.
 EM_JS(void, web_audio_install, (), {
   if (Module.quendrelAudio) return;
@@ -226,6 +228,7 @@ EM_JS(int, web_audio_take_problem, (char* out, int size), {
   stringToUTF8(problem, out, size);
   return 1;
 });
+// clang-format on
 
 class WebAudioOutput final : public AudioOutput {
  public:
