@@ -76,6 +76,15 @@ async function waitForText(page, text, what) {
   assert.fail(`${what}: "${text}" never shown; the page showed:\n${shown}`);
 }
 
+async function waitForGone(page, text, what) {
+  const deadline = Date.now() + kWait;
+  while (Date.now() < deadline) {
+    if (!screenText(await shownPage(page)).includes(text)) return;
+    await page.waitForTimeout(20);
+  }
+  assert.fail(`${what}: "${text}" still shown`);
+}
+
 // The canvas and the page it shows, taken in one go between two of the program's frames.
 async function canvasAndPage(page) {
   const taken = await page.evaluate(() => {
@@ -217,6 +226,25 @@ async function main() {
       assert.equal(saved.length, original.length);
       // The save writes the rate byte the program holds; the rest is the file as it was picked.
       for (let i = 0; i < saved.length; ++i) if (i !== 30) assert.equal(saved[i], original[i], `byte ${i}`);
+    });
+
+    await check("a file the user chooses lands on drive C:", async () => {
+      const mine = path.join(scratch, "my tone.voc");
+      fs.copyFileSync(path.join(samplesDir, "LOOPTONE.VOC"), mine);
+      await page.locator("#files").setInputFiles(mine);
+      await page.locator("#status", { hasText: "my tone.voc" }).waitFor({ timeout: kWait });
+      await page.keyboard.press("Tab");
+      await waitForText(page, "MYTONE~1.VOC", "the chosen file in the picker");
+    });
+
+    await check("the mouse: a right click closes the picker, a left click picks", async () => {
+      const box = await page.locator("#screen").boundingBox();
+      await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { button: "right" });
+      await waitForGone(page, "C:\\*.voc", "the picker after a right click");
+      await page.keyboard.press("Tab");
+      await waitForText(page, "C:\\*.voc", "the file picker");
+      await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+      await waitForText(page, "C:\\ADPCM4.VOC", "the first file, picked by a left click");
     });
 
     await check("Escape ends the program, and the page shows its end", async () => {
