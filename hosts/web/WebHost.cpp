@@ -206,15 +206,20 @@ struct WebHost::Session {
 
   // --- The page's events ------------------------------------------------------------------
 
+  // The picture at the largest whole multiple that fits above the bar, in the screen's own
+  // pixels: on a screen of 1.25 or 1.5 pixels to the page's pixel a whole multiple of the page's
+  // pixels would not keep the dots even.
   void Layout() {
     double bar_width = 0;
     double bar_height = 0;
     emscripten_get_element_css_size(kBar, &bar_width, &bar_height);
+    const double ratio = std::max(emscripten_get_device_pixel_ratio(), 1.0);
     const int window_width = EM_ASM_INT({ return window.innerWidth; });
     const int window_height = EM_ASM_INT({ return window.innerHeight; });
     const Viewport fit =
-        FitPicture(window_width, window_height - static_cast<int>(bar_height), Aspect::SquareDots);
-    emscripten_set_element_css_size(kCanvas, fit.width, fit.height);
+        FitPicture(static_cast<int>(window_width * ratio),
+                   static_cast<int>((window_height - bar_height) * ratio), Aspect::SquareDots);
+    emscripten_set_element_css_size(kCanvas, fit.width / ratio, fit.height / ratio);
   }
 
   PagePoint PointAt(long x, long y) const {

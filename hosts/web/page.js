@@ -99,6 +99,13 @@ var Module = (function () {
     };
   }
 
+  // The canvas takes the room the bar leaves: when the bar grows (a saved file, the end), the
+  // page lays itself out again as for a resize.
+  if (window.ResizeObserver) {
+    new ResizeObserver(function () { window.dispatchEvent(new Event("resize")); })
+      .observe(document.getElementById("bar"));
+  }
+
   var chooser = document.getElementById("files");
   chooser.addEventListener("change", function () {
     addFiles(chooser.files);
