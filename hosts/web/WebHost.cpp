@@ -55,7 +55,8 @@ EM_JS(void, web_wake, (), {
 });
 
 // Copies the dots in the rectangle from the RGBA picture at `rgba` into the canvas.
-EM_JS(void, web_put_dots, (const uint8_t* rgba, int width, int height, int x, int y, int w, int h), {
+EM_JS(void, web_put_dots,
+      (const uint8_t* rgba, int width, int height, int x, int y, int w, int h), {
   var canvas = document.getElementById("screen");
   if (!Module.quendrelCanvas) Module.quendrelCanvas = canvas.getContext("2d", {alpha: false});
   var bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);

@@ -106,6 +106,12 @@ var Module = (function () {
       .observe(document.getElementById("bar"));
   }
 
+  // Browsers load a page's WebAssembly and data only over HTTP.
+  if (location.protocol === "file:") {
+    say("Quendrel needs a web server: run python3 -m http.server in this folder and open " +
+        "http://localhost:8000/");
+  }
+
   var chooser = document.getElementById("files");
   chooser.addEventListener("change", function () {
     addFiles(chooser.files);
@@ -115,7 +121,9 @@ var Module = (function () {
     event.preventDefault();
     document.body.classList.add("dragging");
   });
-  document.addEventListener("dragleave", function () { document.body.classList.remove("dragging"); });
+  document.addEventListener("dragleave", function () {
+    document.body.classList.remove("dragging");
+  });
   document.addEventListener("drop", function (event) {
     event.preventDefault();
     document.body.classList.remove("dragging");
@@ -125,7 +133,9 @@ var Module = (function () {
   return {
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
-    setStatus: function (text) { say(text ? "Loading..." : ""); },
+    setStatus: function (text) {
+      if (location.protocol !== "file:") say(text ? "Loading..." : "");
+    },
     onRuntimeInitialized: function () {
       say("");
       watchDrive(Module.FS);

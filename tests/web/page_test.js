@@ -202,7 +202,10 @@ async function main() {
           const heard = captured.slice(start - firstSound, start - firstSound + expected.samples.length);
           const differing = heard.filter((sample, i) => sample !== expected.samples[i]).length;
           const first = heard.findIndex((sample, i) => sample !== expected.samples[i]);
-          assert.equal(differing, 0, `${differing} of ${expected.samples.length} samples differ, the first at ${first}: ${heard.slice(first, first + 6)} against ${expected.samples.slice(first, first + 6)} (heard ${heard.length})`);
+          assert.equal(differing, 0,
+                       `${differing} of ${expected.samples.length} samples differ, the first at ` +
+                       `${first}: ${heard.slice(first, first + 6)} against ` +
+                       `${expected.samples.slice(first, first + 6)}`);
           break;
         }
         assert.ok(Date.now() < deadline, `only ${captured.length} samples captured`);

@@ -82,7 +82,8 @@ EM_JS(void, web_audio_install, (), {
     audio.ensureScratch(frames);
     var got = _quendrel_audio_pull(audio.scratch, frames);
     if (out) {
-      var samples = HEAP16.subarray(audio.scratch >> 1, (audio.scratch >> 1) + got * audio.channels);
+      var first = audio.scratch >> 1;
+      var samples = HEAP16.subarray(first, first + got * audio.channels);
       for (var c = 0; c < out.length; ++c) {
         var channel = out[c];
         var from = Math.min(c, audio.channels - 1);
@@ -104,7 +105,8 @@ EM_JS(void, web_audio_install, (), {
   };
   audio.process = function(event) {
     var out = [];
-    for (var c = 0; c < event.outputBuffer.numberOfChannels; ++c) out.push(event.outputBuffer.getChannelData(c));
+    var buffer = event.outputBuffer;
+    for (var c = 0; c < buffer.numberOfChannels; ++c) out.push(buffer.getChannelData(c));
     if (!audio.playing || audio.ended) {
       for (var k = 0; k < out.length; ++k) out[k].fill(0);
       // The node hands on each block while it fills the next: the block with the last frames
@@ -118,10 +120,13 @@ EM_JS(void, web_audio_install, (), {
     var input = event.inputBuffer;
     if (audio.capture) {
       var frames = [];
-      for (var c = 0; c < input.numberOfChannels; ++c) frames.push(Array.from(input.getChannelData(c)));
+      for (var c = 0; c < input.numberOfChannels; ++c) {
+        frames.push(Array.from(input.getChannelData(c)));
+      }
       audio.capture.push({rate: input.sampleRate, channels: frames});
     }
-    for (var k = 0; k < event.outputBuffer.numberOfChannels; ++k) event.outputBuffer.getChannelData(k).fill(0);
+    var output = event.outputBuffer;
+    for (var k = 0; k < output.numberOfChannels; ++k) output.getChannelData(k).fill(0);
   };
   audio.makeContext = function(rate) {
     if (audio.context && audio.context.sampleRate === rate) return true;
@@ -217,7 +222,9 @@ EM_JS(void, web_audio_install, (), {
   document.addEventListener("touchstart", audio.unlock, true);
 });
 
-EM_JS(void, web_audio_play, (double rate, int channels), { Module.quendrelAudio.play(rate, channels); });
+EM_JS(void, web_audio_play, (double rate, int channels), {
+  Module.quendrelAudio.play(rate, channels);
+});
 EM_JS(void, web_audio_stop, (), { Module.quendrelAudio.stop(); });
 
 // The first problem the page met since the last look, copied into `out` (up to `size` bytes).
