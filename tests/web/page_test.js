@@ -104,6 +104,18 @@ function windowPicture(shown, scratch) {
   return fs.readFileSync(rgbaFile);
 }
 
+// Every dot of the canvas is the window renderer's dot for the page the canvas shows.
+async function expectWindowsPicture(page, scratch) {
+  const { pixels, shown } = await canvasAndPage(page);
+  const expected = windowPicture(shown, scratch);
+  assert.equal(pixels.length, expected.length);
+  let differing = 0;
+  for (let i = 0; i < pixels.length; i += 4) {
+    if (pixels.compare(expected, i, i + 4, i, i + 4) !== 0) ++differing;
+  }
+  assert.equal(differing, 0, `${differing} dots differ from the window's picture`);
+}
+
 // The samples of a WAV file the native binary wrote: 16-bit frames after a 44-byte header.
 function wavSamples(file) {
   const bytes = fs.readFileSync(file);
@@ -151,9 +163,10 @@ async function main() {
     page.on("pageerror", (error) => problems.push(error.message));
     const url = `http://127.0.0.1:${server.address().port}/`;
 
-    await check("the page loads to the intro", async () => {
+    await check("the page loads to the intro, drawn as the window draws it", async () => {
       await page.goto(url);
       await waitForText(page, "Q U E N D R E L", "the intro");
+      await expectWindowsPicture(page, scratch);
       assert.deepEqual(problems, []);
     });
 
@@ -162,21 +175,15 @@ async function main() {
     });
 
     await check("the canvas holds the window display's picture of the main screen", async () => {
-      const { pixels, shown } = await canvasAndPage(page);
-      const expected = windowPicture(shown, scratch);
-      assert.equal(pixels.length, expected.length);
-      let differing = 0;
-      for (let i = 0; i < pixels.length; i += 4) {
-        if (pixels.compare(expected, i, i + 4, i, i + 4) !== 0) ++differing;
-      }
-      assert.equal(differing, 0, `${differing} dots differ from the window's picture`);
+      await expectWindowsPicture(page, scratch);
       fs.mkdirSync(outDir, { recursive: true });
       await page.screenshot({ path: path.join(outDir, "web-page.png") });
     });
 
-    await check("keys reach the program: Tab, the arrows, Enter", async () => {
+    await check("keys reach the program: Tab (the picker, drawn as the window draws it), the arrows, Enter", async () => {
       await page.keyboard.press("Tab");
       await waitForText(page, "C:\\*.voc", "the file picker");
+      await expectWindowsPicture(page, scratch);
       for (let i = 0; i < 4; ++i) await page.keyboard.press("ArrowDown");
       await page.keyboard.press("Enter");
       await waitForText(page, "C:\\STEREO.VOC", "the picked file's name");

@@ -10,7 +10,8 @@ command -v emcmake >/dev/null || missing+=(emscripten)
 chromium=${CHROMIUM:-$(command -v chromium || true)}
 [ -n "$chromium" ] || missing+=(chromium)
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "SKIPPED: the web page's test needs ${missing[*]}: tools/install-deps.sh test installs them"
+  needed=$(printf '%s and ' "${missing[@]}")
+  echo "SKIPPED: the web page's test needs ${needed% and }: tools/install-deps.sh test installs them"
   exit 77
 fi
 if [ ! -d "$source_dir/tests/web/node_modules/playwright-core" ]; then
