@@ -263,6 +263,29 @@ async function main() {
       await page.locator("#ending", { hasText: "Quendrel has ended." }).waitFor({ timeout: kWait });
       assert.deepEqual(problems, []);
     });
+
+    await check("a browser whose Web Audio runs at its own rate alone: the card resamples to it",
+                async () => {
+      const own = await browser.newContext({ viewport: { width: 1000, height: 520 } });
+      await own.addInitScript(() => {
+        const Context = window.AudioContext;
+        window.AudioContext = function () { return new Context({ sampleRate: 48000 }); };
+      });
+      const other = await own.newPage();
+      await other.goto(url);
+      await waitForText(other, "Quit-ESCAPE", "the main screen");
+      await other.keyboard.press("Tab");
+      await waitForText(other, "C:\\*.voc", "the file picker");
+      await other.keyboard.press("Enter");
+      await waitForText(other, "C:\\ADPCM4.VOC", "the picked file's name");
+      await other.evaluate(() => { Module.quendrelAudio.capture = []; });
+      await other.keyboard.press("Enter");
+      await other.waitForFunction(() => Module.quendrelAudio.capture.some(
+        (block) => block.rate === 48000 && block.channels[0].some((sample) => sample !== 0)),
+                                  null, { timeout: kWait });
+      assert.match(await other.title(), /only at 48000 Hz/);
+      await own.close();
+    });
   } finally {
     await browser.close();
     server.close();

@@ -67,7 +67,8 @@ EM_JS(void, web_audio_install, (), {
     pacedUntil: 0,
     capture: null,  // an array a test sets: the graph's output is copied into it
     recorder: null,
-    problem: ""
+    problem: "",
+    onlyRate: 0  // the one rate this browser's contexts run at, once one refused a play's own
   };
   Module.quendrelAudio = audio;
 
@@ -142,9 +143,20 @@ EM_JS(void, web_audio_install, (), {
     try {
       audio.context = new Context({sampleRate: rate, latencyHint: "interactive"});
     } catch (error) {
-      audio.problem = "the browser cannot play sound at " + rate + " Hz: " + error.message;
+      audio.context = null;
+    }
+    if (audio.context && audio.context.sampleRate === rate) return true;
+    // A browser that runs its contexts at its own rate alone: this play goes on silently, and
+    // the card resamples the next ones to that rate.
+    try {
+      if (!audio.context) audio.context = new Context({latencyHint: "interactive"});
+    } catch (error) {
+      audio.problem = "the browser gives the page no sound: " + error.message;
       return false;
     }
+    audio.onlyRate = audio.context.sampleRate;
+    audio.problem = "the browser plays sound only at " + audio.onlyRate + " Hz, not at " + rate +
+                    " Hz: this play is not heard, the next ones are resampled";
     return true;
   };
   audio.attach = function() {
@@ -227,6 +239,11 @@ EM_JS(void, web_audio_play, (double rate, int channels), {
 });
 EM_JS(void, web_audio_stop, (), { Module.quendrelAudio.stop(); });
 
+// The rate a play at `rate` runs at: its own, unless the browser has shown it takes only one.
+EM_JS(double, web_audio_rate_for, (double rate), {
+  return Module.quendrelAudio.onlyRate || rate;
+});
+
 // The first problem the page met since the last look, copied into `out` (up to `size` bytes).
 EM_JS(int, web_audio_take_problem, (char* out, int size), {
   var problem = Module.quendrelAudio.problem;
@@ -243,8 +260,9 @@ class WebAudioOutput final : public AudioOutput {
   ~WebAudioOutput() override { Stop(); }
 
   AudioFormat FormatFor(AudioFormat play) const override {
-    return AudioFormat{std::clamp(play.rate_hz, kLowestContextRate, kHighestContextRate),
-                       play.channels};
+    return AudioFormat{
+        web_audio_rate_for(std::clamp(play.rate_hz, kLowestContextRate, kHighestContextRate)),
+        play.channels};
   }
 
   void Play(AudioSource& source, AudioFormat format) override {
