@@ -1,7 +1,7 @@
 // The web page in headless Chromium: it loads to the intro and the main screen, its canvas holds
-// exactly the window display's picture of the page it shows, keys reach the program, a play
-// sounds the file's samples through Web Audio, S saves into drive C: and the page offers the
-// file for download, and the end is shown on the page.
+// exactly the window display's picture of the page it shows, keys and the mouse reach the
+// program, a play sounds the file's samples through Web Audio, S saves into drive C: and the
+// page offers the file for download, the user's files reach the drive, and the end is shown.
 //
 // Usage: node page_test.js PAGE_DIR RENDER_PAGE QUENDREL SAMPLES_DIR OUT_DIR
 //   RENDER_PAGE  the native renderer of a shown page (reference/render_page.cpp)
@@ -189,6 +189,15 @@ async function main() {
       await waitForText(page, "C:\\STEREO.VOC", "the picked file's name");
     });
 
+    await check("+ and - reach the program: the speed goes up and back", async () => {
+      const speed = async () => /Speed (\d+)/.exec(screenText(await shownPage(page)))[1];
+      const before = Number(await speed());
+      await page.keyboard.press("+");
+      await waitForText(page, `Speed ${before + 100}`, "the speed after +");
+      await page.keyboard.press("-");
+      await waitForText(page, `Speed ${before}`, "the speed after -");
+    });
+
     await check("a play sounds the file's samples through Web Audio", async () => {
       const reference = path.join(scratch, "stereo.wav");
       execFileSync(quendrel, ["--audio", `wav:${reference}`, path.join(samplesDir, "STEREO.VOC")],
@@ -238,13 +247,20 @@ async function main() {
       for (let i = 0; i < saved.length; ++i) if (i !== 30) assert.equal(saved[i], original[i], `byte ${i}`);
     });
 
-    await check("a file the user chooses lands on drive C:", async () => {
+    await check("files the user chooses or drops land on drive C:", async () => {
       const mine = path.join(scratch, "my tone.voc");
       fs.copyFileSync(path.join(samplesDir, "LOOPTONE.VOC"), mine);
       await page.locator("#files").setInputFiles(mine);
       await page.locator("#status", { hasText: "my tone.voc" }).waitFor({ timeout: kWait });
+      await page.evaluate((bytes) => {
+        const files = new DataTransfer();
+        files.items.add(new File([new Uint8Array(bytes)], "DROPPED.VOC"));
+        document.dispatchEvent(new DragEvent("drop", { dataTransfer: files }));
+      }, [...fs.readFileSync(path.join(samplesDir, "LOOPTONE.VOC"))]);
+      await page.locator("#status", { hasText: "DROPPED.VOC" }).waitFor({ timeout: kWait });
       await page.keyboard.press("Tab");
       await waitForText(page, "MYTONE~1.VOC", "the chosen file in the picker");
+      await waitForText(page, "DROPPED.VOC", "the dropped file in the picker");
     });
 
     await check("the mouse: a right click closes the picker, a left click picks", async () => {
