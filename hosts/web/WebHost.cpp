@@ -1,6 +1,7 @@
 #include "hosts/web/WebHost.h"
 
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -200,7 +201,9 @@ struct WebHost::Session {
       }
       if (now >= deadline) return;
       const uint64_t until = NextWakeUp(deadline);
-      web_wait(std::min(static_cast<double>(until - now) / 1000.0, kLongestWaitMs));
+      // Whole milliseconds, rounded up, so that a browser's timer never ends the wait early.
+      const uint64_t wait_ms = until > now ? (until - now + 999) / 1000 : 0;
+      web_wait(std::min(static_cast<double>(wait_ms), kLongestWaitMs));
       if (events.empty() && clock.NowMicros() < until) return;  // a wake
     }
   }
@@ -362,11 +365,27 @@ void WebHost::Wake() { web_wake(); }
 
 void WebHost::SetTitle(std::string_view title) { web_set_title(std::string(title).c_str()); }
 
+namespace {
+
+// After the end nothing waits any more: the browser's timer keeps the last screen's cursor and
+// blinking characters going, as the PC's display did after a program ended.
+void KeepBlinking(void* session_pointer) {
+  auto& session = *static_cast<WebHost::Session*>(session_pointer);
+  const uint64_t now = session.clock.NowMicros();
+  session.Refresh(now);
+  if (!session.blinks) return;
+  const uint64_t next = session.next_blink_micros;
+  emscripten_set_timeout(KeepBlinking, next > now ? (next - now + 999) / 1000 : 0, session_pointer);
+}
+
+}  // namespace
+
 void WebHost::ShowEnding(const TextFrame& frame, const std::vector<std::string>& lines) {
   Session& session = *session_;
   session.ended = true;
   session.events.clear();
   session.Draw(frame, session.clock.NowMicros());
+  KeepBlinking(&session);
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   web_show_ending(text.c_str());

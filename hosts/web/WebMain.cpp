@@ -3,6 +3,7 @@
 // end shown on the page.
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,6 +85,19 @@ int RunInPage(MachineRecord& record, WebHost& host) {
   return exit_code;
 }
 
+// The page outlives main: after the program's end its last screen stays on the canvas, with the
+// cursor and the blinking characters going, so the host and its clock are never taken down.
+struct Page {
+  RealClock clock;
+  std::unique_ptr<WebHost> host;
+  MachineRecord record;
+};
+
+Page& ThePage() {
+  static Page* page = new Page;
+  return *page;
+}
+
 }  // namespace
 
 int main() {
@@ -93,9 +107,8 @@ int main() {
     std::fprintf(stderr, "quendrel: %s\n", error.c_str());
     return 1;
   }
-  RealClock clock;
-  WebHost host(clock, *font);
-  MachineRecord record;
-  record.config = PageConfig();
-  return RunInPage(record, host);
+  Page& page = ThePage();
+  page.host = std::make_unique<WebHost>(page.clock, *font);
+  page.record.config = PageConfig();
+  return RunInPage(page.record, *page.host);
 }
