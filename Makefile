@@ -2,7 +2,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench fuzz build-release build-debug clean test-deps test-suite test-asan \
+.PHONY: run test bench fuzz web build-release build-debug clean test-deps test-suite test-asan \
         test-tsan test-fuzz test-format
 
 # Every step already uses all the cores (ninja, ctest -j, the format check), and the tests that
@@ -63,3 +63,10 @@ fuzz:
 
 clean:
 	rm -rf build
+
+# The web page in build/web: emscripten's build of the program on the web host.
+web:
+	@tools/install-deps.sh web
+	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build/web-build -G Ninja \
+	  -DCMAKE_BUILD_TYPE=MinSizeRel -DQUENDREL_TESTS=OFF -DQUENDREL_WEB_PAGE_DIR=$(CURDIR)/build/web >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build build/web-build -j $(JOBS)

@@ -21,6 +21,10 @@ bench=(libbenchmark-dev libncurses-dev alsa-utils libasound2-plugins sox libsox-
 bench+=(xvfb libx11-dev)
 bench+=(espeak-ng)  # the speech the ADPCM encoders are measured on
 data=(espeak-ng sox python3)
+# The web page (make web): Debian's emscripten, which builds it offline (no ports); its tests
+# run it in Debian's chromium, driven by playwright-core from npm (tests/web/package.json).
+web=(emscripten gzip)
+test+=("${web[@]}" chromium)
 
 wanted=("${build[@]}")
 for set in "$@"; do
@@ -29,22 +33,45 @@ for set in "$@"; do
     test) wanted+=("${test[@]}") ;;
     bench) wanted+=("${test[@]}" "${bench[@]}") ;;
     data) wanted+=("${data[@]}") ;;
+    web) wanted+=("${web[@]}") ;;
     *) echo "install-deps: unknown set $set" >&2; exit 2 ;;
   esac
 done
+
+# playwright-core for the web page's tests, from the lock file in tests/web (no browser
+# download: the tests use Debian's chromium).
+web_test_modules() {
+  local dir
+  dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/web"
+  [ -d "$dir/node_modules/playwright-core" ] && return 0
+  if ! command -v npm >/dev/null; then
+    echo "The web page's tests need npm (Node.js) to install playwright-core into tests/web" >&2
+    return 1
+  fi
+  echo "Installing playwright-core into tests/web"
+  (cd "$dir" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+}
 
 missing=()
 for package in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
     missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+wants_web_tests=false
+for set in "$@"; do
+  case "$set" in test | bench) wants_web_tests=true ;; esac
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  if $wants_web_tests; then web_test_modules; fi
+  exit 0
+fi
 
 if [ "$(id -u)" -eq 0 ]; then
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  if $wants_web_tests; then web_test_modules; fi
 else
   echo "Quendrel needs these Debian packages. Install them with:" >&2
   echo "  sudo apt-get install ${missing[*]}" >&2

@@ -140,6 +140,19 @@ HostError CopyBytes(int from, int to, off_t size) {
   return HostError::None;
 }
 
+// Reserves room for `size` bytes of the file without growing it; true also where the file
+// system cannot reserve room (the web page's memory, which has no fallocate), false with errno
+// set when it refused.
+bool ReserveRoom(int descriptor, off_t size) {
+#ifdef __EMSCRIPTEN__
+  (void)descriptor;
+  (void)size;
+  return true;
+#else
+  return fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0, size) == 0 || errno == EOPNOTSUPP;
+#endif
+}
+
 // Writes `size` bytes of `source` over the file `target`, which must still be the file `old`
 // describes. Its room is reserved before the first byte changes, where the file system can
 // reserve room; a file system that cannot is written as it is.
@@ -151,10 +164,7 @@ HostError RewriteInPlace(int source, off_t size, const std::string& target,
   if (fstat(out.get(), &info) != 0) return FromErrno(errno);
   if (info.st_dev != old.st_dev || info.st_ino != old.st_ino) return HostError::Denied;
   // Reserved without growing the file, so that a refusal leaves it exactly as it was.
-  if (size > info.st_size && fallocate(out.get(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
-      errno != EOPNOTSUPP) {
-    return FromErrno(errno);
-  }
+  if (size > info.st_size && !ReserveRoom(out.get(), size)) return FromErrno(errno);
   if (HostError error = CopyBytes(source, out.get(), size); error != HostError::None) {
     return error;
   }
