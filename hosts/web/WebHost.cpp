@@ -220,9 +220,9 @@ struct WebHost::Session {
     const double ratio = std::max(emscripten_get_device_pixel_ratio(), 1.0);
     const int window_width = EM_ASM_INT({ return window.innerWidth; });
     const int window_height = EM_ASM_INT({ return window.innerHeight; });
-    const Viewport fit =
-        FitPicture(static_cast<int>(window_width * ratio),
-                   static_cast<int>((window_height - bar_height) * ratio), Aspect::SquareDots);
+    const Viewport fit = FitPicture(static_cast<int>(window_width * ratio),
+                                    static_cast<int>((window_height - bar_height) * ratio),
+                                    Aspect::SquareDots, Scale::WholeMultiple);
     emscripten_set_element_css_size(kCanvas, fit.width / ratio, fit.height / ratio);
   }
 

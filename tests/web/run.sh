@@ -27,6 +27,11 @@ if [ ! -f "$web_build/CMakeCache.txt" ]; then
   emcmake cmake -S "$source_dir" -B "$web_build" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
     -DQUENDREL_TESTS=OFF -DQUENDREL_WEB_PAGE_DIR="$page" >/dev/null
 fi
-cmake --build "$web_build" -j "${JOBS:-2}" >/dev/null
+# The build's output is shown only when it fails, so that a failure says why.
+if ! build_log=$(cmake --build "$web_build" -j "${JOBS:-2}" 2>&1); then
+  echo "$build_log" | grep -E 'error|FAILED' | head -n 20 >&2
+  echo "the web page did not build (cmake --build $web_build)" >&2
+  exit 1
+fi
 CHROMIUM=$chromium exec node "$source_dir/tests/web/page_test.js" "$page" "$render_page" \
   "$quendrel" "$source_dir/samples" "$build_dir/web-picture"
