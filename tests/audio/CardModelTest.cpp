@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/AudioTestSupport.h"
 #include "platform/sound/CardModel.h"
 #include "platform/sound/VocStream.h"
 #include "support/VocWriter.h"
@@ -202,6 +203,26 @@ TEST(CardModel, StereoChannelsStayApart) {
     EXPECT_GT(LevelDb(out, 48000, 1000, 4800, 14400, 2, 0), -3) << CardModelName(model);
     EXPECT_LT(LevelDb(out, 48000, 1000, 4800, 14400, 2, 1), -90) << CardModelName(model);
   }
+}
+
+// The voice card plays through the machine's card, and a WAV file of it is a recording of the
+// card at a rate that holds its images, not the voice's own.
+TEST(CardModel, TheVoiceCardRecordsItsModelAt48kHz) {
+  const TestDrive dir("card");
+  const Bytes data = Concat({ToneBlock(8000, 1000, 0.5), EndBlock()});
+  MachineConfig config = TestMachine::DefaultConfig();
+  config.audio = "wav:" + (dir.Root() / "heard.wav").string();
+  config.card = CardModel::Sb1;
+  {
+    DriverSession session(config, false);
+    ASSERT_EQ(session.init_result, 0);
+    const GuardedBytes guarded(data);
+    session.Start(guarded.span());
+    ASSERT_TRUE(session.WaitUntilSilent(60'000));
+  }
+  const Wav heard = ReadWav(dir.Root() / "heard.wav");
+  EXPECT_EQ(heard.rate_hz, 48000u);
+  EXPECT_EQ(heard.samples, Render(data, CardModel::Sb1, 48000, heard.channels));
 }
 
 TEST(CardModel, NamesRoundTrip) {
