@@ -1,6 +1,7 @@
 #include "platform/sound/CardModel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -27,10 +28,6 @@ constexpr std::array<NamedModel, 5> kModels{{
 constexpr double kInaudible = 1e-20;
 
 double Flushed(double value) { return std::abs(value) < kInaudible ? 0.0 : value; }
-
-int16_t ToSample(double value) {
-  return static_cast<int16_t>(std::lround(std::clamp(value, -32768.0, 32767.0)));
-}
 
 // --- The low-pass: the analogue Butterworth section through the bilinear transform, its
 // corner pre-warped so that the digital filter meets the analogue one there exactly.
@@ -75,7 +72,7 @@ void WriteHeldFrame(CardOutput& card, int16_t* out) {
   CardHold& hold = card.hold;
   for (int c = 0; c < card.out_channels; ++c) {
     const double mean = hold.sum[c] / hold.ticks_per_frame;
-    out[c] = ToSample(LowPass(card.low_pass, c, mean));
+    out[c] = ToCardSample(LowPass(card.low_pass, c, mean));
     hold.sum[c] = 0;
   }
   hold.frame_end += hold.ticks_per_frame;
@@ -136,138 +133,6 @@ std::size_t FinishHeld(CardOutput& card, std::span<int16_t> out) {
   return written;
 }
 
-// --- The brick wall: a Kaiser-windowed sinc, tabulated.
-
-constexpr int kCrossings = 32;  // each side of the centre
-constexpr int kStepsPerCrossing = 128;
-constexpr double kKaiserBeta = 7.9;  // about 80 dB down in the stop band
-// The sinc's cut-off, as a share of half the voice's rate: its transition band then ends at
-// half the rate, where the card's wall stands.
-constexpr double kPassShare = 0.92;
-
-using KernelTable = std::array<double, kCrossings * kStepsPerCrossing + 2>;
-
-KernelTable MakeKernel() {
-  KernelTable table{};
-  const double window_norm = std::cyl_bessel_i(0.0, kKaiserBeta);
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    const double u = static_cast<double>(i) / kStepsPerCrossing;
-    if (u >= kCrossings) break;
-    const double x = kPi * u;
-    const double sinc = i == 0 ? 1 : std::sin(x) / x;
-    const double edge = u / kCrossings;
-    table[i] =
-        sinc * std::cyl_bessel_i(0.0, kKaiserBeta * std::sqrt(1 - edge * edge)) / window_norm;
-  }
-  return table;
-}
-
-const KernelTable& Kernel() {
-  static const KernelTable table = MakeKernel();
-  return table;
-}
-
-// The kernel `crossings` zero crossings from its centre, 0 beyond its reach.
-double KernelAt(const KernelTable& table, double crossings) {
-  const double at = crossings * kStepsPerCrossing;
-  if (at >= kCrossings * kStepsPerCrossing) return 0;
-  const auto index = static_cast<std::size_t>(at);
-  const double fraction = at - static_cast<double>(index);
-  return table[index] + (table[index + 1] - table[index]) * fraction;
-}
-
-double ReachOf(const CardBandLimit::Tap& tap) { return kCrossings / tap.crossings; }
-
-void AddTap(CardBandLimit& band, const int16_t frame[2], double in_rate_hz, double out_rate_hz) {
-  if (band.count == CardBandLimit::kTaps) {  // only a voice far above the output's rate
-    band.first = (band.first + 1) % CardBandLimit::kTaps;
-    --band.count;
-  }
-  CardBandLimit::Tap& tap = band.taps[(band.first + band.count) % CardBandLimit::kTaps];
-  ++band.count;
-  const double cut_off_hz = kPassShare * std::min(in_rate_hz, out_rate_hz) / 2;
-  tap.value[0] = frame[0];
-  tap.value[1] = frame[1];
-  tap.time = band.arrival;
-  tap.scale = 2 * cut_off_hz / in_rate_hz;
-  tap.crossings = 2 * cut_off_hz / out_rate_hz;
-  band.arrival += out_rate_hz / in_rate_hz;
-}
-
-void DropPassedTaps(CardBandLimit& band) {
-  while (band.count > 0) {
-    const CardBandLimit::Tap& tap = band.taps[band.first];
-    if (tap.time + ReachOf(tap) > band.frame) return;
-    band.first = (band.first + 1) % CardBandLimit::kTaps;
-    --band.count;
-  }
-}
-
-void WriteBandLimitedFrame(CardOutput& card, int16_t* out) {
-  CardBandLimit& band = card.band_limit;
-  DropPassedTaps(band);
-  const KernelTable& table = Kernel();
-  double sum[2] = {};
-  for (std::size_t i = 0; i < band.count; ++i) {
-    const CardBandLimit::Tap& tap = band.taps[(band.first + i) % CardBandLimit::kTaps];
-    const double weight =
-        tap.scale * KernelAt(table, std::abs(band.frame - tap.time) * tap.crossings);
-    sum[0] += tap.value[0] * weight;
-    sum[1] += tap.value[1] * weight;
-  }
-  for (int c = 0; c < card.out_channels; ++c) out[c] = ToSample(sum[c]);
-  band.frame += 1;
-}
-
-void Rebase(CardBandLimit& band) {
-  constexpr double kRebaseFrames = 1 << 20;
-  if (band.frame < kRebaseFrames) return;
-  const double shift = std::floor(band.frame);
-  band.frame -= shift;
-  band.arrival -= shift;
-  for (CardBandLimit::Tap& tap : band.taps) tap.time -= shift;
-}
-
-CardProgress RenderBandLimited(CardOutput& card, std::span<const int16_t> in, uint8_t in_channels,
-                               double in_rate_hz, std::span<int16_t> out) {
-  CardBandLimit& band = card.band_limit;
-  const std::size_t in_frames = in.size() / in_channels;
-  const std::size_t out_frames = out.size() / card.out_channels;
-  // A frame is written once every sample within the kernel's reach of it has been taken. The
-  // reach is the current rate's: at a change to a slower rate the first new samples come a
-  // little short of the frames already written, which their kernels' far ends would touch.
-  const double reach =
-      kCrossings * card.out_rate_hz / (kPassShare * std::min(in_rate_hz, card.out_rate_hz));
-  CardProgress progress;
-  while (progress.written < out_frames) {
-    if (band.arrival <= band.frame + reach) {
-      if (progress.taken == in_frames) break;
-      int16_t frame[2];
-      FrameInChannels(in.data() + progress.taken * in_channels, in_channels, card.out_channels,
-                      frame);
-      AddTap(band, frame, in_rate_hz, card.out_rate_hz);
-      ++progress.taken;
-      continue;
-    }
-    WriteBandLimitedFrame(card, out.data() + progress.written * card.out_channels);
-    ++progress.written;
-    Rebase(band);
-  }
-  return progress;
-}
-
-// The frames up to the end of the last sample's time, with nothing after it.
-std::size_t FinishBandLimited(CardOutput& card, std::span<int16_t> out) {
-  CardBandLimit& band = card.band_limit;
-  const std::size_t out_frames = out.size() / card.out_channels;
-  std::size_t written = 0;
-  while (written < out_frames && band.frame < band.arrival) {
-    WriteBandLimitedFrame(card, out.data() + written * card.out_channels);
-    ++written;
-  }
-  return written;
-}
-
 }  // namespace
 
 std::optional<CardModel> CardModelNamed(std::string_view name) {
@@ -307,19 +172,18 @@ void StartCardOutput(CardOutput& card, CardModel model, double out_rate_hz, uint
   card.hold.ticks_per_frame = kCardDacRateHz / out_rate_hz;
   card.hold.frame_end = card.hold.ticks_per_frame;
   DesignLowPass(card.low_pass, CardLowPassHz(model), out_rate_hz);
-  card.band_limit.first = card.band_limit.count = 0;
-  card.band_limit.arrival = card.band_limit.frame = 0;
-  if (model == CardModel::Sb16) Kernel();  // made here rather than on the output's thread
+  if (model == CardModel::Sb16) StartBrickWall(card.brick_wall, out_rate_hz, card.out_channels);
 }
 
 CardProgress RenderCard(CardOutput& card, std::span<const int16_t> in, uint8_t in_channels,
                         double in_rate_hz, std::span<int16_t> out) {
   if (card.model == CardModel::Sb16) {
-    return RenderBandLimited(card, in, in_channels, in_rate_hz, out);
+    return RenderBrickWall(card.brick_wall, in, in_channels, in_rate_hz, out);
   }
   return RenderHeld(card, in, in_channels, in_rate_hz, out);
 }
 
 std::size_t FinishCard(CardOutput& card, std::span<int16_t> out) {
-  return card.model == CardModel::Sb16 ? FinishBandLimited(card, out) : FinishHeld(card, out);
+  return card.model == CardModel::Sb16 ? FinishBrickWall(card.brick_wall, out)
+                                       : FinishHeld(card, out);
 }

@@ -16,12 +16,13 @@
 // denormal arithmetic. Pure code; the record holds everything, so rendering never allocates.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
+
+#include "platform/sound/CardBrickWall.h"
 
 enum class CardModel : uint8_t { Clean, Sb1, Sb2, SbPro, Sb16 };
 
@@ -45,6 +46,14 @@ double CardPlayRate(CardModel model, double voice_rate_hz);
 void FrameInChannels(const int16_t* in, uint8_t in_channels, uint8_t out_channels,
                      int16_t frame[2]);
 
+// A level as a 16-bit sample: clamped, rounded half away from zero (as std::lround, which is a
+// call into the maths library and a good part of a model's time).
+inline int16_t ToCardSample(double value) {
+  if (value >= 32767) return 32767;
+  if (value <= -32768) return -32768;
+  return static_cast<int16_t>(value >= 0 ? value + 0.5 : value - 0.5);
+}
+
 // The DAC: the held sample and the output frame whose integral of the staircase is under way.
 // Times are in DAC ticks.
 struct CardHold {
@@ -62,38 +71,16 @@ struct CardLowPass {
   double z1[2] = {}, z2[2] = {};
 };
 
-// The SB 16's brick wall: band-limited interpolation of the samples at the output's times, each
-// sample weighted by a windowed sinc at its own rate's cut-off. Times are in output frames.
-struct CardBandLimit {
-  struct Tap {
-    float value[2] = {};
-    double time = 0;
-    double scale = 0;      // the sinc's height at this sample's rate
-    double crossings = 0;  // zero crossings of the sinc per output frame
-  };
-  static constexpr std::size_t kTaps = 512;  // covers voices up to 14 times the output's rate
-  std::array<Tap, kTaps> taps{};
-  std::size_t first = 0;
-  std::size_t count = 0;
-  double arrival = 0;  // of the next sample
-  double frame = 0;    // the time of the next output frame
-};
-
 struct CardOutput {
   CardModel model = CardModel::Clean;
   double out_rate_hz = 48000;
   uint8_t out_channels = 2;
   CardHold hold;
   CardLowPass low_pass;
-  CardBandLimit band_limit;
+  CardBrickWall brick_wall;
 };
 
 void StartCardOutput(CardOutput& card, CardModel model, double out_rate_hz, uint8_t out_channels);
-
-struct CardProgress {
-  std::size_t taken = 0;    // input frames
-  std::size_t written = 0;  // output frames
-};
 
 // Takes frames of `in_channels` interleaved samples at `in_rate_hz` and writes output frames,
 // until the input is used up or `out` is full. Not for `Clean`.

@@ -121,6 +121,17 @@ TEST(CardModel, TheSb16IsABrickWallAtHalfTheVoiceRate) {
   }
 }
 
+// A voice faster than the output: the wall stands at half the output's rate, so that nothing
+// above it folds back into the band.
+TEST(CardModel, TheSb16WallFollowsASlowerOutput) {
+  const Bytes data =
+      Concat({ToneBlock(48000, 1000, 0.5), ToneBlock(48000, 23000, 0.5), EndBlock()});
+  const std::vector<int16_t> out = Render(data, CardModel::Sb16, 44100);
+  const std::size_t half = 22050, from = 2205, count = 17640;
+  EXPECT_NEAR(LevelDb(out, 44100, 1000, from, count), 0, 0.2);
+  EXPECT_LT(LevelDb(out, 44100, 44100 - 23000, half + from, count), -60) << "23 kHz folded back";
+}
+
 // The hold follows the voice's clock exactly: no model gains or loses time, whatever the rate,
 // the DAC's own and faster ones included.
 TEST(CardModel, EveryModelKeepsTheVoiceLength) {
