@@ -1,9 +1,10 @@
 // Arbitrary voice data through everything that plays it: the block interpreter, the stream that
-// resamples it (or renders it through a card model), and the voice card on the paced output at the data's own rate, reached through
-// the driver's functions as the program calls them. Besides ASan and UBSan, each is held to a
-// model of the format (voc-format.md): how many frames the data gives, with its repeats,
-// silences and markers, and the break-loop call that ends an endless repeat. Units whose model
-// play is long are skipped whole, so that every unit runs in well under a millisecond or so.
+// resamples it (or renders it through a card model), and the voice card on the paced output at the
+// data's own rate, reached through the driver's functions as the program calls them. Besides ASan
+// and UBSan, each is held to a model of the format (voc-format.md): how many frames the data gives,
+// with its repeats, silences and markers, and the break-loop call that ends an endless repeat.
+// Units whose model play is long are skipped whole, so that every unit runs in well under a
+// millisecond or so.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
