@@ -30,8 +30,8 @@ std::optional<CardModel> CardModelNamed(std::string_view name);
 std::string_view CardModelName(CardModel model);
 
 inline constexpr double kCardDacRateHz = 45454;
-// A rate that holds every image an 8-bit card's DAC can make (they lie below half its clock),
-// and the brick wall of an SB 16 at its fastest voice.
+// A rate that holds the images an 8-bit card's DAC makes up to half its clock (22.7 kHz; above
+// it its own steps and filter leave little), and the brick wall of an SB 16 at its fastest voice.
 inline constexpr double kCardRecordingRateHz = 48000;
 
 // The corner of the model's analogue low-pass; 0 for the models without one.
