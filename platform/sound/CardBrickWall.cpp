@@ -14,6 +14,18 @@ constexpr double kKaiserBeta = 7.9;  // about 80 dB down in the stop band
 // half the rate, where the card's wall stands.
 constexpr double kPassShare = 0.92;
 
+// The modified Bessel function I0 by its power series, which for the window's arguments (up to
+// kKaiserBeta) is exact to double precision within 30 terms; std::cyl_bessel_i takes many times
+// as long, and the tables below need some 20,000 values when the first SB 16 play starts.
+double BesselI0(double x) {
+  double sum = 1, term = 1;
+  for (int k = 1; k < 30; ++k) {
+    term *= (x / (2 * k)) * (x / (2 * k));
+    sum += term;
+  }
+  return sum;
+}
+
 // The kernel `u` zero crossings from its centre.
 double Kernel(double u) {
   u = std::abs(u);
@@ -21,8 +33,7 @@ double Kernel(double u) {
   const double x = kPi * u;
   const double sinc = u == 0 ? 1 : std::sin(x) / x;
   const double edge = u / kCrossings;
-  static const double window_at_centre = std::cyl_bessel_i(0.0, kKaiserBeta);
-  return sinc * std::cyl_bessel_i(0.0, kKaiserBeta * std::sqrt(1 - edge * edge)) / window_at_centre;
+  return sinc * BesselI0(kKaiserBeta * std::sqrt(1 - edge * edge)) / BesselI0(kKaiserBeta);
 }
 
 // --- Any tap: the kernel tabulated by zero crossings, read between its steps.
