@@ -1,12 +1,15 @@
 // CPU time and peak memory of a 30-second 8-bit file played through the PulseAudio null sink by
 // the block interpreter and resampler alone (this program run again as a player, feeding SDL's
 // output with no program around it: not what the program costs while it plays, which is in
-// sound_e2e), beside SoX's `play` and `aplay` on the same file in the same run. A player counts
-// only when it ended well and the sink heard the whole tone.
+// sound_e2e), then by the interpreter and each kind of card model's output stage in the
+// resampler's place (the held models share one, sb2 stands for them), beside SoX's `play` and
+// `aplay` on the same file in the same run. A player counts only when it ended well and the sink
+// heard the whole tone.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "audio_pulse.h"
 #include "process_usage.h"
@@ -22,8 +25,9 @@ std::vector<uint8_t> ReadWhole(const char* path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-// Plays the file the way the driver does: the interpreter resampling into the device callback.
-int PlayFile(const char* path) {
+// Plays the file the way the driver does: the interpreter resampling into the device callback,
+// or feeding the card model's output stage.
+int PlayFile(const char* path, CardModel model) {
   const std::vector<uint8_t> file = ReadWhole(path);
   if (file.size() <= 26) return 2;
   std::string error;
@@ -34,7 +38,8 @@ int PlayFile(const char* path) {
   }
   auto source = std::make_unique<TimedSource>();
   const AudioFormat format = output->FormatFor({});
-  StartVocStream(source->stream, std::span(file).subspan(26), {format.rate_hz, format.channels});
+  StartVocStream(source->stream, std::span(file).subspan(26), {format.rate_hz, format.channels},
+                 model);
   output->Play(*source, format);
   source->heard.wait(false);
   return 0;
@@ -75,7 +80,10 @@ void MeasureAndReport(const char* name, const std::vector<std::string>& command,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--play") == 0) return PlayFile(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "--play") == 0) {
+    const std::optional<CardModel> model = CardModelNamed(argv[3]);
+    return model ? PlayFile(argv[2], *model) : 2;
+  }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   PulseServer server;
   MonitorRecorder recorder;
@@ -91,8 +99,12 @@ int main(int argc, char** argv) {
       .write(reinterpret_cast<const char*>(tone.data()), static_cast<std::streamsize>(tone.size()));
   setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
   setenv("AUDIODRIVER", "pulseaudio", 1);  // SoX's choice of output
-  MeasureAndReport("interpreter_and_resampler_alone", {"/proc/self/exe", "--play", file}, recorder,
-                   log);
+  MeasureAndReport("interpreter_and_resampler_alone", {"/proc/self/exe", "--play", file, "clean"},
+                   recorder, log);
+  MeasureAndReport("interpreter_and_card_sb2_alone", {"/proc/self/exe", "--play", file, "sb2"},
+                   recorder, log);
+  MeasureAndReport("interpreter_and_card_sb16_alone", {"/proc/self/exe", "--play", file, "sb16"},
+                   recorder, log);
   MeasureAndReport("sox_play", {"play", "-q", file}, recorder, log);
   MeasureAndReport("aplay", {"aplay", "-q", "-D", "pulse", file}, recorder, log);
   return 0;

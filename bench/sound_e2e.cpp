@@ -4,9 +4,10 @@
 // - Enter, and "Playing" on screen, to the tone's first sample at the sink; the last sample to
 //   "Not Playing" on screen; and what the server and the recording add by themselves (pacat);
 // - the idle program (scroller moving, device open) against the server alone, in CPU;
-// - ten 3-second plays by the program, by `quendrel FILE` (its command-line player), `play`
-//   (SoX), `aplay` and `ffplay` on the same sink and file: CPU of the player and of the server,
-//   peak memory; gaps in the program's plays.
+// - ten 3-second plays by the program, by `quendrel FILE` (its command-line player, through its
+//   default card and through the clean and sb16 ones), `play` (SoX), `aplay` and `ffplay` on
+//   the same sink and file: CPU of the player and of the server, peak memory; gaps in the
+//   program's plays.
 // "At the sink" is when the null sink takes the sample. It takes samples as soon as they come, up
 // to its latency (about 10 ms here) ahead of where a sound card would be: with a card, first
 // samples come that much later, and last samples are heard that much closer to "Not Playing".
@@ -477,7 +478,9 @@ void RunPeers(const fs::path& path, const PeerRound& round, pid_t server, Monito
   const std::string file = path.string();
   WriteFile(path, SquareToneFile(round.tone_s));
   const std::vector<std::pair<std::string, std::vector<std::string>>> players = {
-      {"quendrel_cli", {QUENDREL_BINARY, file}},
+      {"quendrel_cli", {QUENDREL_BINARY, file}},  // through its default card, sb2
+      {"quendrel_cli_card_clean", {QUENDREL_BINARY, "--card", "clean", file}},
+      {"quendrel_cli_card_sb16", {QUENDREL_BINARY, "--card", "sb16", file}},
       {"sox_play", {"play", "-q", file}},
       {"aplay", {"aplay", "-q", "-D", "pulse", file}},
       {"ffplay", {"ffplay", "-nodisp", "-autoexit", "-loglevel", "error", file}},

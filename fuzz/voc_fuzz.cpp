@@ -1,9 +1,10 @@
 // Arbitrary voice data through everything that plays it: the block interpreter, the stream that
-// resamples it, and the voice card on the paced output at the data's own rate, reached through
-// the driver's functions as the program calls them. Besides ASan and UBSan, each is held to a
-// model of the format (voc-format.md): how many frames the data gives, with its repeats,
-// silences and markers, and the break-loop call that ends an endless repeat. Units whose model
-// play is long are skipped whole, so that every unit runs in well under a millisecond or so.
+// resamples it (or renders it through a card model), and the voice card on the paced output at the
+// data's own rate, reached through the driver's functions as the program calls them. Besides ASan
+// and UBSan, each is held to a model of the format (voc-format.md): how many frames the data gives,
+// with its repeats, silences and markers, and the break-loop call that ends an endless repeat.
+// Units whose model play is long are skipped whole, so that every unit runs in well under a
+// millisecond or so.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -316,12 +317,17 @@ void CheckPlayer(std::span<const uint8_t> data, uint64_t break_after, const Mode
   Require(markers == model.markers);
 }
 
+// The stream through one of the card models, chosen by the data's length so that the corpus
+// keeps its meaning: the DAC's hold ends up to a tick and a frame after the sound, the SB 16's
+// wall up to a frame.
 void CheckStream(std::span<const uint8_t> data, VocFormat output, const ModelPlay& model) {
   static VocStream stream;
-  StartVocStream(stream, data, output);
+  const auto card = static_cast<CardModel>(data.size() % 5);
+  StartVocStream(stream, data, output, card);
   BreakVocStream(stream);
   static int16_t samples[1000];  // not a multiple of every chunk size on purpose
-  const OutputLength expected = LengthAt(model, output.rate_hz);
+  OutputLength expected = LengthAt(model, output.rate_hz);
+  if (card != CardModel::Clean) expected.tolerance += output.rate_hz / kCardDacRateHz + 2;
   if (expected.frames > kMaxStreamFrames) return;
   double frames = 0;
   for (;;) {

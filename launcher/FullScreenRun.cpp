@@ -38,6 +38,7 @@ bool MakeConfig(const LauncherChoice& choice, MachineConfig& config) {
   config.audio = choice.audio;
   config.audio_device = choice.audio_device;
   config.volume_percent = choice.volume_percent;
+  config.card = choice.card;
   config.adapter = choice.adapter;
   return true;
 }

@@ -67,7 +67,7 @@ int PlayOnLineTerminal(const LauncherChoice& choice) {
     return kFailedExitCode;
   }
   const AudioChoice audio{choice.audio, choice.audio_device, choice.volume_percent};
-  return PlayVoiceFiles(choice.operands, audio, *terminal, clock);
+  return PlayVoiceFiles(choice.operands, audio, choice.card, *terminal, clock);
 }
 
 // --to-voc: the file written, or the reason it was not. A sound that clipped is told on

@@ -86,6 +86,17 @@ bool SetScale(LauncherChoice& choice, const std::string& value, std::string& err
   return false;
 }
 
+bool SetCard(LauncherChoice& choice, const std::string& value, std::string& error) {
+  const std::optional<CardModel> card = CardModelNamed(value);
+  if (!card) {
+    error = "--card takes sb1, sb2, sbpro, sb16 or clean, not \"" + value + "\"";
+    return false;
+  }
+  choice.card = *card;
+  choice.card_given = true;
+  return true;
+}
+
 bool SetPalette(LauncherChoice& choice, const std::string& value, std::string& error) {
   if (value != "vga" && value != "terminal") {
     error = "--palette takes vga or terminal, not \"" + value + "\"";
@@ -213,6 +224,12 @@ constexpr std::array kOptions{
                    "the sound device to play on (default: the system's)", SetAudioDevice},
     LauncherOption{"--volume", "PERCENT", kPlaying, "the volume, 0 to 100 (default 100)",
                    SetVolume},
+    LauncherOption{"--card", "MODEL", kPlaying,
+                   "the sound card heard: sb1, sb2, sbpro, sb16 (the\n"
+                   "DAC's hold and filter of that Sound Blaster) or\n"
+                   "clean (none: the samples as they are); default\n"
+                   "sb2 on a sound device, clean for null and wav:",
+                   SetCard},
     LauncherOption{"--list-audio-devices", "", kAnyRun, "list the sound devices and end",
                    SetAction<Action::ListAudioDevices>},
     LauncherOption{"--info", "", Bit(LaunchMode::Info),
@@ -393,6 +410,10 @@ LauncherChoice ParseLauncherArgs(const std::vector<std::string>& args) {
   return choice;
 }
 
+CardModel DefaultCard(std::string_view audio) {
+  return audio == "sdl" ? CardModel::Sb2 : CardModel::Clean;
+}
+
 LauncherChoice ResolveLaunch(LauncherChoice choice,
                              const std::function<bool(const std::string&)>& is_directory) {
   if (choice.action != LauncherChoice::Action::Launch) return choice;
@@ -401,6 +422,7 @@ LauncherChoice ResolveLaunch(LauncherChoice choice,
       !CheckOptionsFit(choice, error)) {
     return UsageError(error);
   }
+  if (!choice.card_given) choice.card = DefaultCard(choice.audio);
   return choice;
 }
 

@@ -14,6 +14,7 @@
 
 #include "launcher/WindowLaunch.h"
 #include "platform/machine/MachineConfig.h"
+#include "platform/sound/CardModel.h"
 #include "platform/sound/VocCodecs.h"
 
 // What a run does with its operands: none or one directory run the full-screen program,
@@ -32,6 +33,9 @@ struct LauncherChoice {
   std::string audio = "sdl";
   std::string audio_device;
   uint8_t volume_percent = 100;
+  // Whose sound card plays: given with --card, else chosen by where the sound goes (ResolveLaunch).
+  CardModel card = CardModel::Clean;
+  bool card_given = false;
   bool terminal_palette = false;  // --palette terminal: the terminal's own colours, not the VGA's
   DisplayChoice display;
   bool info = false;
@@ -62,10 +66,15 @@ std::span<const LauncherOption> LauncherOptions();
 // the options, so that a file may be named "-x".
 LauncherChoice ParseLauncherArgs(const std::vector<std::string>& args);
 
+// The card a run plays through when --card does not say: an SB 2.0 wherever the sound is heard,
+// as the 8-bit voice files of the early nineties were heard; none (clean) where it is written
+// or not heard at all, so that a WAV file holds the voice's own samples at its own rate.
+CardModel DefaultCard(std::string_view audio);
+
 // Decides the mode from the operands (one directory: the full-screen program on it; files:
 // play or --info; with --open, one voice file: the full-screen program in a window on the
-// folder that holds it; with --to-voc, the one sound file to convert) and refuses what does not
-// fit together.
+// folder that holds it; with --to-voc, the one sound file to convert), the card when none was
+// given, and refuses what does not fit together.
 LauncherChoice ResolveLaunch(LauncherChoice choice,
                              const std::function<bool(const std::string&)>& is_directory);
 

@@ -37,6 +37,7 @@ struct Session {
   LinePort& terminal;
   RealClock& real_clock;
   VirtualClock* conversion_clock = nullptr;
+  CardModel card = CardModel::Clean;
   std::unique_ptr<AudioOutput> output;
   std::unique_ptr<PlayFeed> feed;
   AudioFormat format;
@@ -110,8 +111,8 @@ struct Session {
 
   PlayEnd Play(const VoiceFile& file) {
     const VocFormat first = VocPlayFormat(file.Data());
-    format = output->FormatFor({first.rate_hz, first.channels});
-    feed->Start(file.Data(), format, conversion_clock != nullptr);
+    format = output->FormatFor({CardPlayRate(card, first.rate_hz), first.channels});
+    feed->Start(file.Data(), format, card, conversion_clock != nullptr);
     // The whole time is found by decoding the file once more, for the line alone.
     if (terminal.ShowsLine()) progress.total = VocTimeLeft(feed->Snapshot().player);
     breaks_seen = 0;
@@ -178,10 +179,11 @@ int EndBySignalNow(Session& session) {
 
 }  // namespace
 
-int PlayVoiceFiles(const std::vector<std::string>& files, const AudioChoice& audio,
+int PlayVoiceFiles(const std::vector<std::string>& files, const AudioChoice& audio, CardModel card,
                    LinePort& terminal, RealClock& real_clock) {
   VirtualClock conversion_clock;
   Session session(terminal, real_clock);
+  session.card = card;
   if (audio.output.starts_with("wav:")) session.conversion_clock = &conversion_clock;
   session.progress.count = files.size();
   int status = 0;

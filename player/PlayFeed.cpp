@@ -4,8 +4,9 @@
 
 #include "platform/host/LinePort.h"
 
-void PlayFeed::Start(std::span<const uint8_t> data, AudioFormat format, bool endless_once) {
-  StartVocStream(stream_, data, {format.rate_hz, format.channels});
+void PlayFeed::Start(std::span<const uint8_t> data, AudioFormat format, CardModel card,
+                     bool endless_once) {
+  StartVocStream(stream_, data, {format.rate_hz, format.channels}, card);
   if (endless_once) PlayEndlessVocRepeatsOnce(stream_.player);
   paused_ = false;
   break_asked_ = false;
@@ -34,11 +35,7 @@ std::size_t PlayFeed::PullFrames(std::span<int16_t> samples) {
     ++snapshot_.breaks;
     snapshot_.break_frames = snapshot_.frames;
     snapshot_.break_player = stream_.player;
-    snapshot_.break_waiting_seconds =
-        stream_.chunk_waiting
-            ? (static_cast<double>(stream_.chunk.frames) - stream_.resampler.position) /
-                  stream_.chunk.format.rate_hz
-            : 0;
+    snapshot_.break_waiting_seconds = VocStreamWaitingSeconds(stream_);
   }
   return frames;
 }

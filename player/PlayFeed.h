@@ -32,9 +32,9 @@ class PlayFeed final : public AudioSource {
  public:
   explicit PlayFeed(LinePort& terminal) : terminal_(terminal) {}
 
-  // Makes ready to play `data` at the output's `format`; an endless repeat plays once when
-  // `endless_once` (for a WAV file, which cannot wait for B).
-  void Start(std::span<const uint8_t> data, AudioFormat format, bool endless_once);
+  // Makes ready to play `data` at the output's `format` through `card`; an endless repeat plays
+  // once when `endless_once` (for a WAV file, which cannot wait for B).
+  void Start(std::span<const uint8_t> data, AudioFormat format, CardModel card, bool endless_once);
 
   std::size_t PullFrames(std::span<int16_t> samples) override;
   void PlayHeard() override;

@@ -25,6 +25,8 @@ data=(espeak-ng sox python3)
 # run it in Debian's chromium, driven by playwright-core from npm (tests/web/package.json).
 web=(emscripten gzip)
 test+=("${web[@]}" chromium)
+# The README's spectra of the card models (tools/make-card-spectra.sh).
+pictures=(gnuplot-nox python3)
 
 wanted=("${build[@]}")
 for set in "$@"; do
@@ -34,6 +36,7 @@ for set in "$@"; do
     bench) wanted+=("${test[@]}" "${bench[@]}") ;;
     data) wanted+=("${data[@]}") ;;
     web) wanted+=("${web[@]}") ;;
+    pictures) wanted+=("${pictures[@]}") ;;
     *) echo "install-deps: unknown set $set" >&2; exit 2 ;;
   esac
 done

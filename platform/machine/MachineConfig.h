@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/sound/CardModel.h"
+
 enum class Adapter { Vga, Ega, Cga, Mono };
 
 struct MachineConfig {
@@ -14,7 +16,8 @@ struct MachineConfig {
   bool append = true;         // that second look (DOS APPEND); --no-append turns it off
   std::string audio = "sdl";  // "sdl", "null" or "wav:PATH"
   std::string audio_device;   // the output device by its SDL name; empty: the system's default
-  uint8_t volume_percent = 100;  // the player's own gain, 0-100
+  uint8_t volume_percent = 100;       // the player's own gain, 0-100
+  CardModel card = CardModel::Clean;  // whose output stage the sound card has
   Adapter adapter = Adapter::Vga;
   bool mouse = true;                      // a mouse driver is installed
   uint32_t dos_free_paragraphs = 0x6000;  // DOS memory left free for the program's allocations

@@ -13,15 +13,8 @@ void ChunkFrame(const VocStream& stream, std::ptrdiff_t index, int16_t frame[2])
     return;
   }
   const uint8_t in_channels = stream.chunk.format.channels;
-  const int16_t* in = stream.chunk_samples.data() + index * in_channels;
-  if (resampler.out_channels == in_channels) {
-    frame[0] = in[0];
-    frame[1] = in_channels == 2 ? in[1] : in[0];
-  } else if (resampler.out_channels == 2) {
-    frame[0] = frame[1] = in[0];
-  } else {
-    frame[0] = frame[1] = static_cast<int16_t>((in[0] + in[1]) >> 1);
-  }
+  FrameInChannels(stream.chunk_samples.data() + index * in_channels, in_channels,
+                  resampler.out_channels, frame);
 }
 
 int16_t Interpolate(int16_t from, int16_t to, double fraction) {
@@ -90,30 +83,53 @@ void TakeChunkRate(VocResampler& resampler, double rate_hz) {
   resampler.position_rate_hz = rate_hz;
 }
 
+// The waiting chunk through the card's output stage.
+std::size_t RenderChunkThroughCard(VocStream& stream, std::span<int16_t> out) {
+  const uint8_t in_channels = stream.chunk.format.channels;
+  const auto in = std::span<const int16_t>(stream.chunk_samples)
+                      .subspan(stream.chunk_taken * in_channels,
+                               (stream.chunk.frames - stream.chunk_taken) * in_channels);
+  const CardProgress progress =
+      RenderCard(stream.card, in, in_channels, stream.chunk.format.rate_hz, out);
+  stream.chunk_taken += progress.taken;
+  if (stream.chunk_taken == stream.chunk.frames) stream.chunk_waiting = false;
+  return progress.written;
+}
+
+std::size_t RenderCardTail(VocStream& stream, std::span<int16_t> out) {
+  const std::size_t written = FinishCard(stream.card, out);
+  if (written < out.size() / stream.resampler.out_channels) stream.finished = true;
+  return written;
+}
+
 }  // namespace
 
-void StartVocStream(VocStream& stream, std::span<const uint8_t> data, VocFormat output) {
+void StartVocStream(VocStream& stream, std::span<const uint8_t> data, VocFormat output,
+                    CardModel card) {
   StartVocPlayer(stream.player, data);
   stream.resampler = VocResampler{};
   stream.resampler.out_channels = output.channels == 1 ? 1 : 2;
   stream.resampler.out_rate_hz = output.rate_hz;
+  StartCardOutput(stream.card, card, output.rate_hz, stream.resampler.out_channels);
   stream.chunk = VocChunk{};
   stream.chunk_waiting = false;
+  stream.chunk_taken = 0;
   stream.finished = false;
 }
 
 std::size_t RenderVocStream(VocStream& stream, std::span<int16_t> out, VocMarkerSink sink,
                             void* sink_context) {
   const std::size_t channels = stream.resampler.out_channels;
+  const bool clean = stream.card.model == CardModel::Clean;
   std::size_t written = 0;
   while (!stream.finished && written * channels < out.size()) {
     const auto rest = out.subspan(written * channels);
     if (stream.chunk_waiting) {
-      written += ResampleChunk(stream, rest);
+      written += clean ? ResampleChunk(stream, rest) : RenderChunkThroughCard(stream, rest);
       continue;
     }
     if (stream.player.ended) {
-      written += RenderTail(stream, rest);
+      written += clean ? RenderTail(stream, rest) : RenderCardTail(stream, rest);
       continue;
     }
     const VocFormat previous = stream.chunk.format;
@@ -122,6 +138,7 @@ std::size_t RenderVocStream(VocStream& stream, std::span<int16_t> out, VocMarker
     if (stream.chunk.frames > 0) {
       TakeChunkRate(stream.resampler, stream.chunk.format.rate_hz);
       stream.chunk_waiting = true;
+      stream.chunk_taken = 0;
     } else {
       stream.chunk.format = previous;  // the tail keeps the pace of the sound before it
     }
@@ -130,3 +147,11 @@ std::size_t RenderVocStream(VocStream& stream, std::span<int16_t> out, VocMarker
 }
 
 void BreakVocStream(VocStream& stream) { BreakVocRepeat(stream.player); }
+
+double VocStreamWaitingSeconds(const VocStream& stream) {
+  if (!stream.chunk_waiting) return 0;
+  const double left = stream.card.model == CardModel::Clean
+                          ? static_cast<double>(stream.chunk.frames) - stream.resampler.position
+                          : static_cast<double>(stream.chunk.frames - stream.chunk_taken);
+  return left / stream.chunk.format.rate_hz;
+}

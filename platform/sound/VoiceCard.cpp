@@ -118,8 +118,10 @@ void StartOutput(std::span<const uint8_t> voice_data) {
   VoiceCardState& card = Card();
   card.output->Stop();
   const VocFormat play = VocPlayFormat(voice_data);
-  const AudioFormat format = card.output->FormatFor({play.rate_hz, play.channels});
-  StartVocStream(card.feed.stream, voice_data, {format.rate_hz, format.channels});
+  const CardModel model = Config().card;
+  const AudioFormat format =
+      card.output->FormatFor({CardPlayRate(model, play.rate_hz), play.channels});
+  StartVocStream(card.feed.stream, voice_data, {format.rate_hz, format.channels}, model);
   card.feed.status_word = card.status_word;
   card.feed.break_requested = false;
   if (card.status_word != nullptr) card.status_word->Store(kStatusPlaying);

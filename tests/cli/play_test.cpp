@@ -10,6 +10,7 @@
 
 #include "cli/CliRun.h"
 #include "platform/sound/VocPlayer.h"
+#include "platform/sound/VocStream.h"
 #include "support/VocWriter.h"
 #include "terminal/PtyTerminal.h"
 
@@ -211,6 +212,25 @@ TEST(CommandLinePlay, ReportsEachFileThatDidNotPlayAndNothingForTheOthers) {
     EXPECT_EQ(run.err, c.err) << c.name;
     EXPECT_EQ(run.out, "") << c.name;
   }
+}
+
+// With a card, a conversion is a recording of that card: at 48 kHz, the voice card's own
+// output stage sample for sample.
+TEST(CommandLinePlay, ConvertsThroughTheCardGiven) {
+  TestDrive dir{"cli"};
+  const Bytes file = VocFile({SoundBlock(131, 0, SineU8(4000, 0.125)), EndBlock()});  // 8 kHz
+  Write(dir.Root() / "TONE.VOC", file);
+  const CliResult run =
+      RunCli({"--card", "sbpro", "--audio", "wav:out.wav", "TONE.VOC"}, dir.Root());
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const Wav wav = ReadWav(dir.Root() / "out.wav");
+  EXPECT_EQ(wav.rate_hz, 48000u);
+  ASSERT_EQ(wav.channels, 1u);
+  VocStream stream;
+  StartVocStream(stream, std::span(file).subspan(26), VocFormat{48000, 1}, CardModel::SbPro);
+  std::vector<int16_t> expected(48000);
+  expected.resize(RenderVocStream(stream, expected, nullptr, nullptr));
+  EXPECT_EQ(wav.samples, expected);
 }
 
 TEST(CommandLinePlay, ConvertsAnEndlessRepeatOnceAndAtOnce) {

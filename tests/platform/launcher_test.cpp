@@ -115,12 +115,38 @@ TEST(LauncherOptions, EveryOptionSetsWhatItSays) {
   EXPECT_EQ(plain.codec, VocCodec::Pcm8);
   EXPECT_FALSE(plain.rate_hz);
   EXPECT_FALSE(plain.mono || plain.name_text || plain.verbose);
+  const LauncherChoice card = Launch({"--card", "sbpro", "--audio", "null", "A.VOC"});
+  ASSERT_EQ(card.action, Action::Launch) << card.error;
+  EXPECT_EQ(card.card, CardModel::SbPro);
 
   EXPECT_EQ(Launch({"--help"}).action, Action::Help);
   EXPECT_EQ(Launch({"-h", "A.VOC"}).action, Action::Help);
   EXPECT_EQ(Launch({"--version"}).action, Action::Version);
   EXPECT_EQ(Launch({"--list-audio-devices"}).action, Action::ListAudioDevices);
   EXPECT_EQ(Launch({"--version", "--help"}).action, Action::Version) << "the first action counts";
+}
+
+// Heard on a device, the sound is an SB 2.0's; written or not heard, it is the voice's own.
+TEST(LauncherOptions, TheCardFollowsWhereTheSoundGoesUnlessGiven) {
+  struct Case {
+    Args args;
+    CardModel card;
+  };
+  const std::vector<Case> cases = {
+      {{}, CardModel::Sb2},
+      {{"A.VOC"}, CardModel::Sb2},
+      {{"--audio", "sdl", "A.VOC"}, CardModel::Sb2},
+      {{"--audio", "null"}, CardModel::Clean},
+      {{"--audio", "wav:x.wav", "A.VOC"}, CardModel::Clean},
+      {{"--card", "clean", "A.VOC"}, CardModel::Clean},
+      {{"--card=sb1", "--audio", "wav:x.wav", "A.VOC"}, CardModel::Sb1},
+      {{"--card", "sb16"}, CardModel::Sb16},
+  };
+  for (const Case& c : cases) {
+    const LauncherChoice choice = Launch(c.args);
+    ASSERT_EQ(choice.action, Action::Launch) << choice.error;
+    EXPECT_EQ(CardModelName(choice.card), CardModelName(c.card)) << testing::PrintToString(c.args);
+  }
 }
 
 TEST(LauncherOptions, EachErrorSaysWhatWasWrong) {
@@ -136,6 +162,8 @@ TEST(LauncherOptions, EachErrorSaysWhatWasWrong) {
       {{"--audio", "alsa"}, "--audio takes sdl, null or wav:PATH"},
       {{"--audio", "wav:"}, "--audio takes sdl, null or wav:PATH"},
       {{"--adapter", "hercules"}, "--adapter takes vga, ega, cga or mono"},
+      {{"--card", "awe32"}, "--card takes sb1, sb2, sbpro, sb16 or clean, not \"awe32\""},
+      {{"--info", "--card", "sb1", "A.VOC"}, "--card does not apply to --info"},
       {{"--volume", "101"}, "--volume takes a whole number of percent from 0 to 100, not \"101\""},
       {{"--volume", "-5"}, "--volume takes a whole number of percent from 0 to 100, not \"-5\""},
       {{"--volume", "1e2"}, "--volume takes a whole number of percent from 0 to 100, not \"1e2\""},
