@@ -168,30 +168,10 @@ std::optional<WebKey> ControlKeyDown(std::string_view code, const Modifiers& mod
   return Key(PcKey{modifiers.ctrl ? with_ctrl : character, key.scan});
 }
 
-// Ctrl with a character key: a control character for the letters and the few keys that have
-// one, with the key's own scan code; nothing for the others.
+// Ctrl with a character key: Ctrl-C is Ctrl-Break; the others as the PC gives them.
 WebKey CtrlCharacterKey(uint8_t character) {
-  const uint8_t scan = CharacterKey(character).scan;
-  if (character >= 'a' && character <= 'z') {
-    if (character == 'c') return kBreak;
-    return Key(PcKey{static_cast<uint8_t>(character - 'a' + 1), scan});
-  }
-  switch (character) {
-    case '[':
-    case '\\':
-    case ']':
-      return Key(PcKey{static_cast<uint8_t>(character & 0x1F), scan});
-    case '6':
-      return Key(PcKey{0x1E, scan});
-    case '-':
-      return Key(PcKey{0x1F, scan});
-    case '2':
-      return Key(PcKey{0, scan});
-    case ' ':
-      return Key(PcKey{' ', scan});
-    default:
-      return kNothing;
-  }
+  if (character == 'c') return kBreak;
+  return MaybeKey(CtrlKey(character));
 }
 
 // The code point of `text` when it is exactly one, in UTF-8; nothing otherwise (a key's name).

@@ -64,3 +64,14 @@ PagePoint PagePointAt(const Viewport& viewport, int x, int y) {
   point.row = point.y_units / kDriverUnitsPerCell;
   return point;
 }
+
+HostEvent PointerEvent(MouseReport::Kind kind, const PagePoint& point, uint8_t button) {
+  HostEvent event;
+  event.type = HostEvent::Type::Mouse;
+  event.mouse.kind = kind;
+  event.mouse.button = button;
+  event.mouse.column = point.column + 1;
+  event.mouse.row = point.row + 1;
+  event.mouse.units = DriverPoint{point.x_units, point.y_units};
+  return event;
+}

@@ -9,6 +9,10 @@
 // fit in either way, so that no part of the page is ever cut off.
 #pragma once
 
+#include <cstdint>
+
+#include "platform/host/HostPort.h"
+
 enum class Aspect {
   SquareDots,  // the VGA's 720 x 400 dots as they are: a picture of 9:5
   FourThree,   // the picture as a 4:3 monitor showed it
@@ -45,3 +49,7 @@ struct PagePoint {
 // The page point under the window position (`x`, `y`). A position on the bars around the
 // picture counts as the nearest edge of the page, as a pointer stops at the screen's edge.
 PagePoint PagePointAt(const Viewport& viewport, int x, int y);
+
+// The mouse event of a pointer at `point`: its cell, and its driver units for the driver to
+// follow unit by unit. `button` for presses and releases: 0 left, 1 middle, 2 right.
+HostEvent PointerEvent(MouseReport::Kind kind, const PagePoint& point, uint8_t button = 0);

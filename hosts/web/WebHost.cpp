@@ -84,17 +84,6 @@ HostEvent KeyEvent(PcKey key) {
   return event;
 }
 
-HostEvent MouseEvent(MouseReport::Kind kind, const PagePoint& point, uint8_t button = 0) {
-  HostEvent event;
-  event.type = HostEvent::Type::Mouse;
-  event.mouse.kind = kind;
-  event.mouse.button = button;
-  event.mouse.column = point.column + 1;
-  event.mouse.row = point.row + 1;
-  event.mouse.units = DriverPoint{point.x_units, point.y_units};
-  return event;
-}
-
 // The DOM's buttons to the report's: 0 left, 1 middle, 2 right, as the DOM numbers them.
 std::optional<uint8_t> ReportButton(unsigned short dom_button) {
   if (dom_button <= 2) return static_cast<uint8_t>(dom_button);
@@ -263,7 +252,7 @@ struct WebHost::Session {
   void Motion(const PagePoint& point) {
     if (pointer && pointer->x_units == point.x_units && pointer->y_units == point.y_units) return;
     pointer = point;
-    Take(MouseEvent(MouseReport::Kind::Motion, point));
+    Take(PointerEvent(MouseReport::Kind::Motion, point));
   }
 
   bool Mouse(int type, const EmscriptenMouseEvent& mouse) {
@@ -276,7 +265,7 @@ struct WebHost::Session {
     const std::optional<uint8_t> button = ReportButton(mouse.button);
     if (!button) return false;
     pointer = point;
-    Take(MouseEvent(
+    Take(PointerEvent(
         type == EMSCRIPTEN_EVENT_MOUSEDOWN ? MouseReport::Kind::Press : MouseReport::Kind::Release,
         point, *button));
     return true;
@@ -285,7 +274,7 @@ struct WebHost::Session {
   bool Wheel(const EmscriptenWheelEvent& wheel) {
     if (ended || wheel.deltaY == 0) return false;
     const auto kind = wheel.deltaY < 0 ? MouseReport::Kind::WheelUp : MouseReport::Kind::WheelDown;
-    Take(MouseEvent(kind, pointer.value_or(PagePoint{})));
+    Take(PointerEvent(kind, pointer.value_or(PagePoint{})));
     return true;
   }
 };

@@ -19,17 +19,6 @@ HostEvent BreakEvent() {
   return event;
 }
 
-HostEvent MouseEvent(MouseReport::Kind kind, const PagePoint& point, uint8_t button = 0) {
-  HostEvent event;
-  event.type = HostEvent::Type::Mouse;
-  event.mouse.kind = kind;
-  event.mouse.button = button;
-  event.mouse.column = point.column + 1;
-  event.mouse.row = point.row + 1;
-  event.mouse.units = DriverPoint{point.x_units, point.y_units};
-  return event;
-}
-
 // SDL's buttons to the report's: 0 left, 1 middle, 2 right; none for the others.
 std::optional<uint8_t> ReportButton(uint8_t sdl_button) {
   switch (sdl_button) {
@@ -112,7 +101,7 @@ void WindowInput::TextInput(const SDL_TextInputEvent& text, std::vector<HostEven
 void WindowInput::MouseMotion(const PagePoint& point, std::vector<HostEvent>& out) {
   if (pointer_ && pointer_->x_units == point.x_units && pointer_->y_units == point.y_units) return;
   pointer_ = point;
-  out.push_back(MouseEvent(MouseReport::Kind::Motion, point));
+  out.push_back(PointerEvent(MouseReport::Kind::Motion, point));
 }
 
 void WindowInput::MouseButton(const SDL_MouseButtonEvent& button, const PagePoint& point,
@@ -122,12 +111,12 @@ void WindowInput::MouseButton(const SDL_MouseButtonEvent& button, const PagePoin
   pointer_ = point;
   const auto kind =
       button.state == SDL_PRESSED ? MouseReport::Kind::Press : MouseReport::Kind::Release;
-  out.push_back(MouseEvent(kind, point, *which));
+  out.push_back(PointerEvent(kind, point, *which));
 }
 
 void WindowInput::MouseWheel(const SDL_MouseWheelEvent& wheel, std::vector<HostEvent>& out) {
   const int notches = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.y : wheel.y;
   const auto kind = notches > 0 ? MouseReport::Kind::WheelUp : MouseReport::Kind::WheelDown;
   const PagePoint point = pointer_.value_or(PagePoint{});
-  for (int notch = 0; notch < std::abs(notches); ++notch) out.push_back(MouseEvent(kind, point));
+  for (int notch = 0; notch < std::abs(notches); ++notch) out.push_back(PointerEvent(kind, point));
 }

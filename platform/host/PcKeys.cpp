@@ -164,3 +164,26 @@ std::optional<PcKey> AddAlt(PcKey key) {
   }
   return key;  // an Alt code already, or a key with no Alt form: as the PC gives it
 }
+
+std::optional<PcKey> CtrlKey(uint8_t character) {
+  const uint8_t scan = CharacterKey(character).scan;
+  if (character >= 'a' && character <= 'z') {
+    return PcKey{static_cast<uint8_t>(character - 'a' + 1), scan};
+  }
+  switch (character) {
+    case '[':
+    case '\\':
+    case ']':
+      return PcKey{static_cast<uint8_t>(character & 0x1F), scan};
+    case '6':
+      return PcKey{0x1E, scan};
+    case '-':
+      return PcKey{0x1F, scan};
+    case '2':
+      return PcKey{0, scan};
+    case ' ':
+      return PcKey{' ', scan};
+    default:
+      return std::nullopt;
+  }
+}

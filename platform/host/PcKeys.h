@@ -54,6 +54,11 @@ PcKey CharacterKey(uint8_t character);
 // Nothing for keys a PC gives no Alt code for.
 std::optional<PcKey> AltKey(uint8_t character);
 
+// Ctrl held with the key that types `character`: a control character for the letters and the
+// few other keys that have one, with the key's own scan code. Nothing for the others. (Ctrl-C
+// gives its control character here; the displays take it as Ctrl-Break before asking.)
+std::optional<PcKey> CtrlKey(uint8_t character);
+
 // The same key with Alt held as well: an extended key gets its Alt code, a character key the
 // code of Alt with its key. Nothing when a PC has no Alt form for it.
 std::optional<PcKey> AddAlt(PcKey key);
