@@ -64,8 +64,10 @@ int PlayOnLineTerminal(const LauncherChoice& choice) {
     std::fprintf(stderr, "quendrel: %s\n", error.c_str());
     return kFailedExitCode;
   }
-  const AudioChoice audio{choice.audio, choice.audio_device, choice.volume_percent};
-  return PlayVoiceFiles(choice.operands, audio, *terminal, clock);
+  PlayChoice play;
+  play.audio = {choice.audio, choice.audio_device, choice.volume_percent, true};
+  play.quiet = choice.quiet;
+  return PlayVoiceFiles(choice.operands, play, *terminal, clock);
 }
 
 int UsageError(const std::string& error) {

@@ -100,6 +100,11 @@ bool SetInfo(LauncherChoice& choice, const std::string&, std::string&) {
   return true;
 }
 
+bool SetQuiet(LauncherChoice& choice, const std::string&, std::string&) {
+  choice.quiet = true;
+  return true;
+}
+
 template <LauncherChoice::Action action>
 bool SetAction(LauncherChoice& choice, const std::string&, std::string&) {
   if (choice.action == LauncherChoice::Action::Launch) choice.action = action;
@@ -133,7 +138,8 @@ constexpr std::array kOptions{
     LauncherOption{"--audio", "KIND", kPlaying,
                    "sdl: the sound device (default); null: silent, in\n"
                    "real time; wav:PATH: plays written to PATH, PATH-2,\n"
-                   "... as WAV (voice files: converted, not played)",
+                   "... as WAV (voice files: converted, not played: to\n"
+                   "PATH for one, PATH-NAME.wav or DIR/NAME.wav for more)",
                    SetAudio},
     LauncherOption{"--audio-device", "NAME", kPlaying,
                    "the sound device to play on (default: the system's)", SetAudioDevice},
@@ -143,12 +149,15 @@ constexpr std::array kOptions{
                    SetAction<Action::ListAudioDevices>},
     LauncherOption{"--info", "", Bit(LaunchMode::Info),
                    "list each voice file's blocks instead of playing it", SetInfo},
+    LauncherOption{"--quiet", "", Bit(LaunchMode::Play),
+                   "no progress line while voice files play (also -q)", SetQuiet},
     LauncherOption{"--help", "", kAnyRun, "this text (also -h)", SetAction<Action::Help>},
     LauncherOption{"--version", "", kAnyRun, "the version", SetAction<Action::Version>},
 };
 
 const LauncherOption* FindOption(std::string_view name) {
   if (name == "-h") name = "--help";
+  if (name == "-q") name = "--quiet";
   for (const LauncherOption& option : kOptions) {
     if (option.name == name) return &option;
   }
@@ -177,11 +186,10 @@ std::string_view ModePhrase(LaunchMode mode) {
 // Sets the mode from the operands; false with the reason when they do not fit together.
 bool ChooseMode(LauncherChoice& choice, const std::function<bool(const std::string&)>& is_directory,
                 std::string& error) {
+  // A directory alone is drive C:; among voice files it is one that cannot be played.
   const auto directory = std::find_if(choice.operands.begin(), choice.operands.end(), is_directory);
-  if (directory != choice.operands.end()) {
-    if (choice.operands.size() > 1) {
-      error = *directory + " is a directory: give one directory, or voice files only";
-    } else if (choice.info) {
+  if (directory != choice.operands.end() && choice.operands.size() == 1) {
+    if (choice.info) {
       error = "--info lists voice files, and " + *directory + " is a directory";
     } else if (choice.drive) {
       error = "drive C: is given twice: --drive " + *choice.drive + " and " + *directory;

@@ -33,6 +33,7 @@ struct LauncherChoice {
   bool terminal_palette = false;  // --palette terminal: the terminal's own colours, not the VGA's
   DisplayChoice display;
   bool info = false;
+  bool quiet = false;                 // -q: no progress line while files play
   std::vector<std::string> operands;  // as given: a directory, or voice files
   std::vector<std::string_view> options_given;
 };
