@@ -21,8 +21,8 @@
 struct VocChunk {
   std::size_t frames = 0;  // interleaved in the caller's buffer
   VocFormat format;
-  uint16_t marker = 0;  // a non-zero marker block reached after these frames
-  bool ended = false;   // nothing follows: an end block, the end of the data, or damage
+  uint16_t marker = 0;      // a non-zero marker block reached after these frames
+  bool ended = false;       // nothing follows: an end block, the end of the data, or damage
   bool needs_data = false;  // stopped before bytes that are not in the window yet
 };
 

@@ -54,7 +54,8 @@ std::size_t CopyChunk(VocStream& stream, std::span<int16_t> out) {
   const auto in_frames = static_cast<std::ptrdiff_t>(stream.chunk.frames);
   auto position = static_cast<std::ptrdiff_t>(resampler.position);
   const std::size_t out_frames = out.size() / resampler.out_channels;
-  const auto count = static_cast<std::size_t>(std::max<std::ptrdiff_t>(in_frames - 1 - position, 0));
+  const auto count =
+      static_cast<std::size_t>(std::max<std::ptrdiff_t>(in_frames - 1 - position, 0));
   const std::size_t copied = std::min(out_frames, count);
   std::size_t written = 0;
   if (position < 0 && copied > 0) {  // the frame before the chunk
