@@ -8,7 +8,6 @@
 void PlayFeed::StartTrack(Track& track, std::unique_ptr<VoiceInput> input, std::size_t number) {
   track.input = std::move(input);
   track.number = number;
-  track.problem.clear();
   StartVocStream(track.stream, {}, {format_.rate_hz, format_.channels});
   track.input->SetWindowOf(track.stream.player);
   if (endless_once_) PlayEndlessVocRepeatsOnce(track.stream.player);
@@ -76,12 +75,14 @@ void PlayFeed::RefillTrack(Track& track, uint64_t wait_micros) {
       return;
     }
     input->SetWindowOf(track.stream.player);
+    track.reading = true;
   }
   // Read without the lock, into memory that is not part of the window yet; only this thread
-  // moves a track's window or ends its input.
+  // replaces a track's input, and the output's thread leaves the window alone meanwhile.
   std::string error;
   const std::size_t read = input->ReadAhead(plan.until, wait_micros, error);
   std::lock_guard lock(mutex_);
+  track.reading = false;
   input->Publish(read);
   if (track.playing && track.input.get() == input) {
     input->SetWindowOf(track.stream.player);
@@ -107,7 +108,16 @@ void PlayFeed::AskRefillWhenLow(const Track& track) {
 // Call with the lock held: the frames of `track`, up to samples' size; fewer at its end.
 std::size_t PlayFeed::RenderFrom(Track& track, std::span<int16_t> samples) {
   const std::size_t channels = format_.channels;
-  const std::size_t frames = RenderVocStream(track.stream, samples, nullptr, nullptr);
+  std::size_t frames = RenderVocStream(track.stream, samples, nullptr, nullptr);
+  // A jump back to the start of a repeat too long to keep: a seekable file is read here, at
+  // once, rather than leave a gap (from the page cache, as a rule: it was read a moment ago).
+  if (frames < samples.size() / channels && track.stream.chunk.needs_data &&
+      track.input->Seekable() && !track.reading) {
+    std::string error;
+    if (track.input->Fill(track.stream.player, 0, error)) {
+      frames += RenderVocStream(track.stream, samples.subspan(frames * channels), nullptr, nullptr);
+    }
+  }
   if (frames < samples.size() / channels && track.stream.chunk.needs_data) {
     // Not read in time: silence now, the sound when its bytes are in.
     std::fill(samples.begin() + static_cast<std::ptrdiff_t>(frames * channels), samples.end(),

@@ -87,7 +87,7 @@ class PlayFeed final : public AudioSource {
     std::size_t number = 0;
     VocStream stream;
     bool playing = false;  // started, and not over
-    std::string problem;
+    bool reading = false;  // the launcher's thread reads into the window's free end
   };
 
   void StartTrack(Track& track, std::unique_ptr<VoiceInput> input, std::size_t number);

@@ -171,10 +171,12 @@ WindowPlan VoiceInput::Plan(const VocPlayer& player) const {
   WindowPlan plan;
   const bool waiting = player.wanted_to != 0;
   const std::size_t reading = VocReadOffset(player);
-  // A seekable file reads a repeat's start again; a stream keeps it.
-  std::size_t lowest = Seekable() ? reading : VocLowestNeeded(player);
+  // A stream keeps what a repeat goes back to; a seekable file keeps it while it fits beside
+  // the read-ahead, and reads it again otherwise.
+  std::size_t lowest = VocLowestNeeded(player);
+  if (Seekable() && reading - lowest + kAheadBytes > capacity_) lowest = reading;
   if (waiting) lowest = std::min(lowest, player.wanted_from);
-  plan.move = lowest < start_ || lowest > start_ + length_ || lowest - start_ > capacity_ / 2;
+  plan.move = lowest < start_ || lowest > start_ + length_ || lowest - start_ > kAheadBytes;
   plan.move_to = lowest;
   const std::size_t start = plan.move ? lowest : start_;
   const std::size_t needed = waiting ? player.wanted_to : 0;

@@ -37,7 +37,7 @@ class VoiceInput {
  public:
   // The bytes a window holds at most: a seekable file's, and a stream's, which also keeps what
   // a repeat goes back to.
-  static constexpr std::size_t kSeekableWindowBytes = std::size_t{1} << 20;
+  static constexpr std::size_t kSeekableWindowBytes = std::size_t{2} << 20;
   static constexpr std::size_t kStreamWindowBytes = std::size_t{8} << 20;
   // How far ahead of the play the window is filled.
   static constexpr std::size_t kAheadBytes = std::size_t{512} << 10;

@@ -198,14 +198,15 @@ void DecodeBytes(const uint8_t* bytes, std::size_t count, int16_t* out, Decode d
 std::size_t DecodeLinear(VocPlayer& player, std::span<int16_t> out) {
   const std::size_t sample_bytes = player.codec == VocCodec::Pcm16 ? 2 : 1;
   const std::size_t frame_bytes = sample_bytes * player.sound_format.channels;
-  const std::size_t frames = std::min(out.size() / player.sound_format.channels,
-                                      (RunEndInData(player) - player.run_pos) / frame_bytes);
-  if (frames == 0) {
-    if (player.run_end - player.run_pos >= frame_bytes) {
-      MustWait(player, player.run_pos, player.run_pos + frame_bytes);
-    }
-    return 0;
-  }
+  const std::size_t out_frames = out.size() / player.sound_format.channels;
+  // A chunk is as long whatever part of the data is in memory, so that the resampler after the
+  // interpreter sees the same chunks, and rounds the same way, as with all the data there.
+  const std::size_t whole_frames = (player.run_end - player.run_pos) / frame_bytes;
+  const std::size_t chunk_end = player.run_pos + std::min(out_frames, whole_frames) * frame_bytes;
+  if (MustWait(player, player.run_pos, chunk_end)) return 0;
+  const std::size_t frames =
+      std::min(out_frames, (RunEndInData(player) - player.run_pos) / frame_bytes);
+  if (frames == 0) return 0;
   const std::size_t samples = frames * player.sound_format.channels;
   const uint8_t* bytes = DataAt(player, player.run_pos);
   switch (player.codec) {
@@ -253,6 +254,9 @@ bool RefillCompressed(VocPlayer& player) {
 }
 
 std::size_t DecodeCompressed(VocPlayer& player, std::span<int16_t> out) {
+  // Each byte makes at least one sample: a chunk needs no more bytes than it has samples.
+  const std::size_t bytes = std::min(player.run_end - player.run_pos, out.size());
+  if (MustWait(player, player.run_pos, player.run_pos + bytes)) return 0;
   std::size_t frames = 0;
   while (frames < out.size()) {
     if (player.leftover_next == player.leftover_count && !RefillCompressed(player)) break;
