@@ -594,6 +594,8 @@ void BigFile(const fs::path& dir, MonitorRecorder& recorder, const fs::path& log
     }
     const bool ran = kill(pid, SIGTERM) == 0;
     waitpid(pid, nullptr, 0);
+    // What the server still held of it plays out before the next player starts.
+    std::this_thread::sleep_for(kSettle + milliseconds(300));
     if (!ran || !first_ms) {
       PrintFailed(name + "_200_mb", ran ? "the sink heard nothing" : "it ended: " + LastLine(log));
       continue;

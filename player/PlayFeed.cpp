@@ -80,7 +80,7 @@ void PlayFeed::RefillTrack(Track& track, uint64_t wait_micros) {
   // Read without the lock, into memory that is not part of the window yet; only this thread
   // replaces a track's input, and the output's thread leaves the window alone meanwhile.
   std::string error;
-  const std::size_t read = input->ReadAhead(plan.until, wait_micros, error);
+  const WindowRead read = input->ReadAhead(plan.until, wait_micros, error);
   std::lock_guard lock(mutex_);
   track.reading = false;
   input->Publish(read);

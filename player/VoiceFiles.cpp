@@ -117,37 +117,42 @@ bool VoiceInput::MoveTo(std::size_t from, std::string& error) {
   return true;
 }
 
-std::size_t VoiceInput::ReadAhead(std::size_t until, uint64_t wait_micros, std::string& error) {
+WindowRead VoiceInput::ReadAhead(std::size_t until, uint64_t wait_micros, std::string& error) {
   until = std::min(until, start_ + capacity_);
-  std::size_t read = 0;
-  while (!ended_ && skip_ > 0) {
+  WindowRead read;
+  read.ended = ended_;
+  for (uint64_t skipped = 0; !read.ended && skipped < skip_;) {
     uint8_t chunk[4096];
     HostError failure = HostError::None;
-    const uint64_t stream_at = header_.first_block + start_ + length_ - skip_;
-    const std::size_t got = file_.Read(stream_at, {chunk, std::min<uint64_t>(sizeof chunk, skip_)},
-                                       wait_micros, ended_, failure);
-    if (failure != HostError::None) {
-      error = ReadFailure(failure);
-      return 0;
-    }
-    if (got == 0) return 0;
-    skip_ -= got;
+    const uint64_t stream_at = header_.first_block + start_ + length_ - skip_ + skipped;
+    const std::size_t got =
+        file_.Read(stream_at, {chunk, std::min<uint64_t>(sizeof chunk, skip_ - skipped)},
+                   wait_micros, read.ended, failure);
+    if (failure != HostError::None) error = ReadFailure(failure);
+    read.skipped = skipped += got;
+    if (got == 0) return read;
   }
-  while (!ended_ && start_ + length_ + read < until) {
+  while (!read.ended && start_ + length_ + read.bytes < until) {
     HostError failure = HostError::None;
-    const std::size_t end = length_ + read;
+    const std::size_t end = length_ + read.bytes;
     const std::size_t got =
         file_.Read(header_.first_block + start_ + end, {window_.get() + end, until - start_ - end},
-                   wait_micros, ended_, failure);
+                   wait_micros, read.ended, failure);
     if (failure != HostError::None) {
       error = ReadFailure(failure);
       break;
     }
-    read += got;
+    read.bytes += got;
     if (got == 0) break;
     wait_micros = 0;  // what a stream has now, without waiting again
   }
   return read;
+}
+
+void VoiceInput::Publish(const WindowRead& read) {
+  skip_ -= read.skipped;
+  length_ += read.bytes;
+  ended_ = read.ended;
 }
 
 std::span<const uint8_t> VoiceInput::ReadAt(uint64_t offset, std::size_t count) {

@@ -27,6 +27,14 @@ struct WindowPlan {
   std::string error;
 };
 
+// What ReadAhead read: bytes after the window, a stream's bytes passed over before them, and
+// whether the file's end came.
+struct WindowRead {
+  std::size_t bytes = 0;
+  uint64_t skipped = 0;
+  bool ended = false;
+};
+
 // The offset the player reads next.
 std::size_t VocReadOffset(const VocPlayer& player);
 
@@ -69,9 +77,10 @@ class VoiceInput {
   // The most the window can reach from its start.
   std::size_t Capacity() const { return capacity_; }
   // Reads past the window's end, up to `until` (within its capacity), into memory that is not
-  // part of the window yet: safe while the window is read. Returns the bytes read, to Publish.
-  std::size_t ReadAhead(std::size_t until, uint64_t wait_micros, std::string& error);
-  void Publish(std::size_t bytes) { length_ += bytes; }
+  // part of the window yet, and changes nothing that the window's readers see: safe while the
+  // window is read. What it read goes into the window with Publish.
+  WindowRead ReadAhead(std::size_t until, uint64_t wait_micros, std::string& error);
+  void Publish(const WindowRead& read);
 
   // The listing of the blocks of a seekable file, read from their heads.
   VocListing List();
