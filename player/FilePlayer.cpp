@@ -245,6 +245,7 @@ struct Session {
     std::vector<HostEvent> events;
     while (!feed->Heard() && end_signal == 0) {
       QueueNext();
+      feed->ExpectMore(!waiting && next_index < files.size());
       if (clock.NowMicros() - drawn_at_micros >= kRedrawMicros) ShowProgress();
       events.clear();
       terminal.WaitForEvents(WaitMicros(), events);
@@ -254,8 +255,10 @@ struct Session {
       feed->Refill(0);
       ReportFinished();
     }
+    feed->ExpectMore(false);
     output->Stop();
-    feed->SkipFile();  // whatever was left unplayed by a skip or signal is over
+    if (end_signal != 0) return;
+    feed->SkipFile();  // whatever was left unplayed by a skip is over
     ReportFinished();
     terminal.ClearLine();
     shown_number = 0;

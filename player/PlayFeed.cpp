@@ -36,7 +36,7 @@ void PlayFeed::Start(std::unique_ptr<VoiceInput> input, std::size_t number, Audi
 bool PlayFeed::Queue(std::unique_ptr<VoiceInput> input, std::size_t number) {
   std::lock_guard lock(mutex_);
   Track& other = Other();
-  if (other.playing || !Current().playing) return false;
+  if (other.playing) return false;
   StartTrack(other, std::move(input), number);
   return true;
 }
@@ -141,7 +141,19 @@ std::size_t PlayFeed::PullFrames(std::span<int16_t> samples) {
   const bool breaking = break_asked_.exchange(false);
   if (breaking && Current().playing) BreakVocStream(Current().stream);
   std::size_t written = 0;
-  while (written * channels < samples.size() && Current().playing) {
+  while (written * channels < samples.size()) {
+    if (!Current().playing) {
+      if (Other().playing) {
+        SwitchTrack();
+        continue;
+      }
+      if (!expect_more_) break;
+      std::fill(samples.begin() + static_cast<std::ptrdiff_t>(written * channels), samples.end(),
+                int16_t{0});
+      starved_frames_ += samples.size() / channels - written;
+      written = samples.size() / channels;
+      break;
+    }
     Track& track = Current();
     const std::size_t wanted = samples.size() / channels - written;
     const std::size_t got = RenderFrom(track, samples.subspan(written * channels));
@@ -154,11 +166,6 @@ std::size_t PlayFeed::PullFrames(std::span<int16_t> samples) {
     if (got == wanted) break;
     Finish(track, "");
     terminal_.Wake();
-    if (!Other().playing) break;
-    current_ = 1 - current_;
-    snapshot_ = PlaySnapshot{};
-    snapshot_.number = Current().number;
-    snapshot_.player = Current().stream.player;
   }
   if (breaking) {
     const VocStream& stream = Current().stream;
@@ -178,11 +185,16 @@ bool PlayFeed::SkipFile() {
   std::lock_guard lock(mutex_);
   if (Current().playing) Finish(Current(), "");
   if (!Other().playing) return false;
+  SwitchTrack();
+  return true;
+}
+
+// Call with the lock held: the queued file plays from now on.
+void PlayFeed::SwitchTrack() {
   current_ = 1 - current_;
   snapshot_ = PlaySnapshot{};
   snapshot_.number = Current().number;
   snapshot_.player = Current().stream.player;
-  return true;
 }
 
 void PlayFeed::PlayHeard() {

@@ -55,6 +55,9 @@ class PlayFeed final : public AudioSource {
   // already.
   bool Queue(std::unique_ptr<VoiceInput> input, std::size_t number);
   bool HasQueued();
+  // While more files may be queued, a play whose file has ended with none queued yet goes on
+  // in silence for the launcher's thread to queue the next, rather than end the stream.
+  void ExpectMore(bool more) { expect_more_ = more; }
   AudioFormat Format() const { return format_; }
 
   // Reads ahead for the files that play and wait; waits up to `wait_micros` for a stream.
@@ -92,6 +95,7 @@ class PlayFeed final : public AudioSource {
 
   void StartTrack(Track& track, std::unique_ptr<VoiceInput> input, std::size_t number);
   void Finish(Track& track, std::string problem);
+  void SwitchTrack();
   void RefillTrack(Track& track, uint64_t wait_micros);
   std::size_t RenderFrom(Track& track, std::span<int16_t> samples);
   void AskRefillWhenLow(const Track& track);
@@ -110,5 +114,6 @@ class PlayFeed final : public AudioSource {
   std::atomic<bool> break_asked_{false};
   std::atomic<bool> heard_{false};
   std::atomic<bool> refill_asked_{false};
+  std::atomic<bool> expect_more_{false};
   std::atomic<uint64_t> starved_frames_{0};
 };
