@@ -200,6 +200,26 @@ TEST(PlayFeed, JoinsTheNextFileToTheEndOfTheOneBeforeAndReadsPastItsWindow) {
   EXPECT_EQ(finished[1].number, 2u);
 }
 
+TEST(PlayFeed, WaitsInSilenceForAFileStillToComeAndEndsWhenNoneWill) {
+  TestDrive drive{"feed"};
+  const Bytes file = VocFile({SoundBlock(156, 0, Bytes(300, 200)), EndBlock()});
+  drive.Write("A.VOC", file);
+  const AudioFormat format{10000, 1};
+  QuietLine line;
+  PlayFeed feed(line);
+  feed.Start(OpenInput(drive.Root() / "A.VOC"), 1, format, false);
+  feed.ExpectMore(true);
+  std::vector<int16_t> period(1000);
+  ASSERT_EQ(feed.PullFrames(period), period.size()) << "the stream goes on past the file";
+  EXPECT_EQ(period[299], (200 - 128) * 256);
+  EXPECT_EQ(period[300], 0);
+  ASSERT_TRUE(feed.Queue(OpenInput(drive.Root() / "A.VOC"), 2));
+  ASSERT_EQ(feed.PullFrames(period), period.size());
+  EXPECT_EQ(period[0], (200 - 128) * 256) << "the next file at once";
+  feed.ExpectMore(false);
+  EXPECT_LT(feed.PullFrames(period), period.size()) << "the end, when no file will come";
+}
+
 TEST(Conversion, NamesEachWavAfterItsSource) {
   struct Case {
     const char* name;
