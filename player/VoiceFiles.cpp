@@ -68,13 +68,15 @@ bool VoiceInput::ReadHeader(const KeepWaiting& keep_waiting, std::string& reason
         return false;
       }
     }
-    const std::size_t size = Seekable() ? file_.Size() : header_bytes_.size();
     // A stream's first block may lie past what has been read yet: its size is unknown.
-    const bool more = !Seekable() && header_bytes_.size() == wanted;
-    header = ReadVocHeader(header_bytes_, more ? SIZE_MAX : size, reason);
+    const bool stream_goes_on = !Seekable() && header_bytes_.size() == wanted;
+    const std::size_t size = Seekable()       ? file_.Size()
+                             : stream_goes_on ? SIZE_MAX
+                                              : header_bytes_.size();
+    header = ReadVocHeader(header_bytes_, size, reason);
     if (!header) return false;
     if (header->first_block <= header_bytes_.size()) break;
-    if (!more) {
+    if (wanted == header->first_block) {  // read up to it, and the file ended before
       reason = "damaged: its header puts the first block past its end";
       return false;
     }

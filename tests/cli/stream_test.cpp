@@ -173,6 +173,25 @@ TEST(Streaming, StandardInputPlaysAsTheFileAndARepeatTooFarBackForAPipeIsOneLine
   EXPECT_TRUE(fs::exists(dir.Root() / "out" / "SHORT.wav")) << "the run went on";
 }
 
+TEST(Streaming, AHeaderThatPutsTheFirstBlockFurtherOnReadsTheSameFromAPipe) {
+  TestDrive dir{"cli"};
+  Bytes file = VocHeader(0x010A, 40);
+  file.insert(file.end(), 14, '.');
+  const Bytes sound = SoundBlock(156, 0, SineU8(2000, 0.01));
+  file.insert(file.end(), sound.begin(), sound.end());
+  file.push_back(0);
+  Write(dir.Root() / "LONGHEAD.VOC", file);
+  const CliResult by_name =
+      RunCli({"--audio", "wav:file.wav", "LONGHEAD.VOC"}, dir.Root().string());
+  ASSERT_EQ(by_name.exit_code, 0) << by_name.err;
+  const CliResult piped = RunCli({"--audio", "wav:pipe.wav", "-"}, dir.Root().string(),
+                                 QUENDREL_BINARY, PipedFrom(dir.Root() / "LONGHEAD.VOC"));
+  ASSERT_EQ(piped.exit_code, 0) << piped.err;
+  const Bytes wav = ReadBytes(dir.Root() / "file.wav");
+  EXPECT_EQ(wav.size(), 44u + 2 * 2000);
+  EXPECT_TRUE(ReadBytes(dir.Root() / "pipe.wav") == wav);
+}
+
 TEST(Streaming, FilesFollowEachOtherWithoutAGap) {
   TestDrive dir{"cli"};
   constexpr double kFileSeconds = 0.6;
