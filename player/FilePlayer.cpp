@@ -33,7 +33,9 @@ constexpr int kConversionRendersBetweenLooks = 64;
 
 void Report(LinePort& terminal, const std::string& file, const std::string& reason) {
   terminal.ClearLine();
-  std::fprintf(stderr, "quendrel: %s: %s\n", VisibleText(file).c_str(), reason.c_str());
+  // A reason may hold a path that came from the command line.
+  std::fprintf(stderr, "quendrel: %s: %s\n", VisibleText(file).c_str(),
+               VisibleText(reason).c_str());
 }
 
 enum class PlayEnd { Heard, Skipped, Signalled };
@@ -130,7 +132,7 @@ struct Session {
     output = OpenAudioOutput(choice.audio, clock, reason);
     if (!output) {
       terminal.ClearLine();
-      std::fprintf(stderr, "quendrel: no sound: %s\n", reason.c_str());
+      std::fprintf(stderr, "quendrel: no sound: %s\n", VisibleText(reason).c_str());
       no_sound = true;
       status = kSomeFileFailed;
       return false;
@@ -348,7 +350,7 @@ struct Conversion {
     session.progress.total = session.facts[number - 1].total;
     WavFile wav;
     std::string error;
-    if (!wav.Open(paths[number - 1], format, error)) {
+    if (!CanWriteWavAt(paths[number - 1], error) || !wav.Open(paths[number - 1], format, error)) {
       session.Fail(number, error);
       return;
     }
@@ -437,7 +439,15 @@ int PlayVoiceFiles(const std::vector<std::string>& files, const PlayChoice& choi
   const std::string& output = choice.audio.output;
   if (output.starts_with("wav:")) {
     const std::string target = output.substr(4);
-    Conversion conversion{session, WavPathsFor(files, target, IsDirectory(target))};
+    const bool into_directory = IsDirectory(target) || target.ends_with('/');
+    std::string error;
+    // Names are made beside a target that is a file, never beside a device ("/dev/null-A.wav").
+    if (!into_directory && files.size() > 1 && !CanWriteWavAt(target, error)) {
+      std::fprintf(stderr, "quendrel: %s\n", VisibleText(error).c_str());
+      terminal.Restore();
+      return kSomeFileFailed;
+    }
+    Conversion conversion{session, WavPathsFor(files, target, into_directory)};
     conversion.ConvertAll();
   } else {
     session.PlayAll();

@@ -2,6 +2,7 @@
 // against what the full-screen program makes of the same files, and the exit codes and
 // reasons.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -180,6 +181,8 @@ TEST(CommandLinePlay, ReportsEachFileThatDidNotPlayAndNothingForTheOthers) {
   Write(dir.Root() / "SIGNATURE.VOC", Bytes(signature.begin(), signature.end()));
   fs::create_directory(dir.Root() / "OUT");
   const std::string unwritable = (dir.Root() / "none" / "x.wav").string();
+  const std::string fifo = (dir.Root() / "FIFO").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
@@ -202,6 +205,10 @@ TEST(CommandLinePlay, ReportsEachFileThatDidNotPlayAndNothingForTheOthers) {
        2,
        "quendrel: --volume takes a whole number of percent from 0 to 100, not \"loud\"\n"
        "Try quendrel --help for the options.\n"},
+      {"several files named beside what is no file",
+       {"--audio", "wav:" + fifo, "ONE.VOC", "TWO.VOC"},
+       1,
+       "quendrel: cannot write " + fifo + ": it is not a regular file\n"},
       {"a directory among files",
        {"--audio", "null", "ONE.VOC", "OUT", "TWO.VOC"},
        1,

@@ -89,6 +89,10 @@ std::unique_ptr<AudioOutput> OpenSdlAudioOutput(const AudioChoice& choice, std::
 std::unique_ptr<AudioOutput> OpenPacedAudioOutput(Clock& clock, std::string wav_path,
                                                   int volume_percent);
 
+// Whether a WAV file can be written at `path`: a regular file or none, in a directory that
+// takes files; false with `error` ("cannot write PATH: ...") otherwise.
+bool CanWriteWavAt(const std::string& path, std::string& error);
+
 // SDL's output devices by name, as `device_name` takes them, on the audio system a play would
 // use; empty with `error` saying why when there is none. Not while a machine's device output
 // is open.
