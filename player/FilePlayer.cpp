@@ -26,6 +26,9 @@ constexpr uint64_t kRedrawMicros = 100'000;
 constexpr uint64_t kUndrawnWaitMicros = 1'000'000;
 // A stream's bytes are looked for this often while it plays: nothing wakes the loop for them.
 constexpr uint64_t kStreamWaitMicros = 20'000;
+// A stream's play starts once this much of its blocks has come (or all of them), so that the
+// format of its first sound is known.
+constexpr std::size_t kFirstWindowBytes = 64 << 10;
 // A conversion renders this many frames at a time, and looks at the keys and signals every
 // so many of them.
 constexpr std::size_t kConversionFrames = 4096;
@@ -95,6 +98,19 @@ struct Session {
     return true;
   }
 
+  // Reads the start of the file's blocks, where its first sound (the play's format) is: a
+  // stream is waited for until enough of it has come, or its end.
+  bool FillFirstWindow(VoiceInput& input, std::string& reason) {
+    VocPlayer probe;
+    StartVocPlayer(probe, {});
+    if (!input.Fill(probe, 0, reason)) return false;
+    while (!input.Seekable() && !input.Ended() && input.WindowEnd() < kFirstWindowBytes) {
+      if (!KeepWaiting()) return false;
+      if (!input.Fill(probe, kRedrawMicros, reason)) return false;
+    }
+    return true;
+  }
+
   // The next file of the run that opens, with its window filled; none at the end of the run.
   std::unique_ptr<VoiceInput> OpenNext(std::size_t& number) {
     while (next_index < files.size() && end_signal == 0) {
@@ -102,16 +118,12 @@ struct Session {
       std::string reason;
       auto input = VoiceInput::Open(
           files[number - 1], [this] { return KeepWaiting(); }, reason);
-      if (input) {
-        VocPlayer probe;
-        StartVocPlayer(probe, {});
-        if (input->Fill(probe, 0, reason)) {
-          FileFacts& fact = facts[number - 1];
-          if (input->Seekable()) fact.listing = input->List();
-          fact.total.known = false;
-          if (shows_line && input->Seekable()) fact.total = input->Time();
-          return input;
-        }
+      if (input && FillFirstWindow(*input, reason)) {
+        FileFacts& fact = facts[number - 1];
+        if (input->Seekable()) fact.listing = input->List();
+        fact.total.known = false;
+        if (shows_line && input->Seekable()) fact.total = input->Time();
+        return input;
       }
       if (end_signal == 0) Fail(number, reason);
     }

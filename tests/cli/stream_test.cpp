@@ -53,16 +53,21 @@ pid_t Spawn(const std::vector<std::string>& arguments, const fs::path& directory
 }
 
 // For RunCli's child: standard input becomes a pipe that a process of its own fills with
-// `file` and closes.
-std::function<void()> PipedFrom(const fs::path& file) {
-  return [file] {
+// `file` and closes, pausing for a while after its first `pause_after` bytes when they are
+// not 0.
+std::function<void()> PipedFrom(const fs::path& file, std::size_t pause_after = 0) {
+  return [file, pause_after] {
     int ends[2];
     if (::pipe(ends) != 0) ::_exit(121);
     if (::fork() == 0) {
       ::close(ends[0]);
       const Bytes bytes = ReadBytes(file);
       for (std::size_t at = 0; at < bytes.size();) {
-        const ssize_t put = ::write(ends[1], bytes.data() + at, bytes.size() - at);
+        const std::size_t end = at < pause_after ? pause_after : bytes.size();
+        const ssize_t put = ::write(ends[1], bytes.data() + at, end - at);
+        if (at + static_cast<std::size_t>(std::max<ssize_t>(put, 0)) == pause_after) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
         if (put <= 0) ::_exit(0);  // the reader has gone
         at += static_cast<std::size_t>(put);
       }
@@ -190,6 +195,11 @@ TEST(Streaming, AHeaderThatPutsTheFirstBlockFurtherOnReadsTheSameFromAPipe) {
   const Bytes wav = ReadBytes(dir.Root() / "file.wav");
   EXPECT_EQ(wav.size(), 44u + 2 * 2000);
   EXPECT_TRUE(ReadBytes(dir.Root() / "pipe.wav") == wav);
+  // A pipe that is slow to bring the first block still plays at that block's rate.
+  const CliResult slow = RunCli({"--audio", "wav:slow.wav", "-"}, dir.Root().string(),
+                                QUENDREL_BINARY, PipedFrom(dir.Root() / "LONGHEAD.VOC", 44));
+  ASSERT_EQ(slow.exit_code, 0) << slow.err;
+  EXPECT_TRUE(ReadBytes(dir.Root() / "slow.wav") == wav);
 }
 
 TEST(Streaming, FilesFollowEachOtherWithoutAGap) {
