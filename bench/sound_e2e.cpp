@@ -7,11 +7,16 @@
 // - ten 3-second plays by the program, by `quendrel FILE` (its command-line player, through its
 //   default card and through the clean and sb16 ones), `play` (SoX), `aplay` and `ffplay` on
 //   the same sink and file: CPU of the player and of the server, peak memory; gaps in the
-//   program's plays.
+//   program's plays;
+// - the command-line players alone (also with --player, which runs this part only): a 30 s
+//   file of 8-bit PCM, of 4-bit ADPCM and of 16-bit PCM (CPU of player and server); a 200 MB
+//   file (start to its first sample at the sink, peak memory); three files in one run (the
+//   silence added at the joins); and converting the 200 MB file to WAV beside ffmpeg and sox.
 // "At the sink" is when the null sink takes the sample. It takes samples as soon as they come, up
 // to its latency (about 10 ms here) ahead of where a sound card would be: with a card, first
 // samples come that much later, and last samples are heard that much closer to "Not Playing".
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "process_usage.h"
@@ -470,7 +475,6 @@ struct PeerRound {
   const char* suffix;
 };
 constexpr PeerRound kLongTone{kLongPlays, kLongToneS, ""};
-constexpr PeerRound kWholeFile{1, kWholeFileS, "_30_s_file"};
 
 // The command-line player of this program beside the others, on the same file in the same run.
 void RunPeers(const fs::path& path, const PeerRound& round, pid_t server, MonitorRecorder& recorder,
@@ -492,7 +496,208 @@ void RunPeers(const fs::path& path, const PeerRound& round, pid_t server, Monito
   fs::remove(path);
 }
 
-int main() {
+// The command-line players' own figures.
+namespace player_figures {
+
+constexpr uint8_t kPlayerTimeConstant = 211;  // 22,222 Hz, as game sound effects often are
+constexpr double kPlayerRate = 1e6 / (256 - kPlayerTimeConstant);
+constexpr uint64_t kBigFileBytes = uint64_t{200} << 20;
+constexpr double kJoinedToneS = 3;
+constexpr auto kBigFilePlay = seconds(3);
+
+Bytes SquareU8(double seconds, double rate) {
+  Bytes samples(static_cast<std::size_t>(seconds * rate));
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = (i / (2 * kHalfPeriod)) % 2 ? 28 : 228;
+  }
+  return samples;
+}
+
+// 30 s of the square tone at 22,222 Hz in each of the three kinds of data a game has.
+std::vector<std::pair<std::string, Bytes>> ThirtySecondFiles() {
+  const Bytes square = SquareU8(kWholeFileS, kPlayerRate);
+  Bytes pcm16;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kWholeFileS * 22050); ++i) {
+    PutLe(pcm16, static_cast<uint16_t>((i / (2 * kHalfPeriod)) % 2 ? -25600 : 25600), 2);
+  }
+  return {
+      {"8_bit", VocFile({SoundBlock(kPlayerTimeConstant, 0, square), EndBlock()}, 0x010A)},
+      {"adpcm4",
+       VocFile({SoundBlock(kPlayerTimeConstant, 1, EncodeAdpcm(1, square)), EndBlock()}, 0x010A)},
+      {"16_bit", VocFile({NewSoundBlock(22050, 16, 1, 4, pcm16), EndBlock()})},
+  };
+}
+
+// A file of `bytes`: the tone for 3 s, then 8-bit blocks whose bodies are holes on disk (a
+// level of -1 when played: loud, so that it keeps the tone's "heard" going).
+void WriteBigFile(const fs::path& path, uint64_t bytes) {
+  const Bytes start = VocFile({SoundBlock(kPlayerTimeConstant, 0, SquareU8(3, kPlayerRate))});
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(start.data()),
+            static_cast<std::streamsize>(start.size()));
+  while (static_cast<uint64_t>(out.tellp()) + 32 < bytes) {
+    const auto body = static_cast<uint32_t>(std::min<uint64_t>(0xFFFFFF, bytes - out.tellp() - 5));
+    Bytes head{2};
+    PutLe(head, body, 3);
+    out.write(reinterpret_cast<const char*>(head.data()), 4);
+    out.seekp(body, std::ios::cur);
+  }
+  out.put(0);
+}
+
+pid_t SpawnPlayer(const std::vector<std::string>& argv, const fs::path& log) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  std::vector<char*> args;
+  for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return failed == 0 ? pid : 0;
+}
+
+using Players = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+Players PlayersOf(const std::vector<std::string>& files) {
+  Players players = {{"quendrel_cli", {QUENDREL_BINARY}},
+                     {"sox_play", {"play", "-q"}},
+                     {"aplay", {"aplay", "-q", "-D", "pulse"}},
+                     {"ffplay", {"ffplay", "-nodisp", "-autoexit", "-loglevel", "error"}}};
+  for (auto& [name, argv] : players) argv.insert(argv.end(), files.begin(), files.end());
+  return players;
+}
+
+// Start to the first sample at the sink and peak memory, on a 200 MB file, for a few seconds
+// of its play.
+void BigFile(const fs::path& dir, MonitorRecorder& recorder, const fs::path& log) {
+  const fs::path big = dir / "BIG.VOC";
+  WriteBigFile(big, kBigFileBytes);
+  for (const auto& [name, argv] : PlayersOf({big.string()})) {
+    const auto start = Steady::now();
+    const pid_t pid = SpawnPlayer(argv, log);
+    if (pid == 0) {
+      PrintFailed(name + "_200_mb", argv[0] + " is not installed");
+      continue;
+    }
+    long peak_kb = 0;
+    std::optional<double> first_ms;
+    while (Steady::now() - start < kBigFilePlay && waitpid(pid, nullptr, WNOHANG) == 0) {
+      peak_kb = std::max(peak_kb, bench_usage::PeakKilobytesOf(pid));
+      if (!first_ms) {
+        const Excerpt heard = recorder.Since(start);
+        if (const auto tone = FindTone(heard))
+          first_ms = MsBetween(start, heard.ArrivalOf(tone->first));
+      }
+      std::this_thread::sleep_for(milliseconds(5));
+    }
+    const bool ran = kill(pid, SIGTERM) == 0;
+    waitpid(pid, nullptr, 0);
+    // What the server still held of it plays out before the next player starts.
+    std::this_thread::sleep_for(kSettle + milliseconds(300));
+    if (!ran || !first_ms) {
+      PrintFailed(name + "_200_mb", ran ? "the sink heard nothing" : "it ended: " + LastLine(log));
+      continue;
+    }
+    std::printf("%s_200_mb_start_to_first_sample_ms: %.1f\n", name.c_str(), *first_ms);
+    std::printf("%s_200_mb_peak_memory_kb: %ld\n", name.c_str(), peak_kb);
+  }
+  fs::remove(big);
+}
+
+// Three files of a 3 s tone in one run: the silence the player adds at the joins, from the
+// first sample of the first to the last of the third.
+void JoinedFiles(const fs::path& dir, MonitorRecorder& recorder, const fs::path& log) {
+  std::vector<std::string> files;
+  for (const char* name : {"ONE.VOC", "TWO.VOC", "THREE.VOC"}) {
+    WriteFile(dir / name,
+              VocFile({SoundBlock(kPlayerTimeConstant, 0, SquareU8(kJoinedToneS, kPlayerRate)),
+                       EndBlock()},
+                      0x010A));
+    files.push_back((dir / name).string());
+  }
+  for (const auto& [name, argv] : PlayersOf(files)) {
+    const auto start = Steady::now();
+    const bench_usage::ChildRun run = bench_usage::RunMeasured(argv, log);
+    std::this_thread::sleep_for(kSettle);
+    if (!run.started || run.exit_code != 0) {
+      PrintFailed(name + "_3_files",
+                  run.started ? "exit " + std::to_string(run.exit_code) + ": " + LastLine(log)
+                              : argv[0] + " is not installed");
+      continue;
+    }
+    const Excerpt heard = recorder.Since(start);
+    const std::optional<Tone> tone = FindTone(heard);
+    if (!tone || tone->Seconds() < 2.5 * kJoinedToneS) {
+      PrintFailed(name + "_3_files", "the sink did not hear the three files (" +
+                                         std::to_string(tone ? tone->Seconds() : 0) +
+                                         " s of tone); it may play one file a run");
+      continue;
+    }
+    std::printf("%s_3_files_wall_s: %.2f\n", name.c_str(), run.wall_s);
+    std::printf("%s_3_files_silence_added_ms: %.1f\n", name.c_str(),
+                1000 * (tone->Seconds() - 3 * kJoinedToneS));
+  }
+}
+
+// Converting the 200 MB file to WAV, each converter in turn on the same file.
+void Conversion(const fs::path& dir, const fs::path& log) {
+  const fs::path big = dir / "BIG.VOC";
+  WriteBigFile(big, kBigFileBytes);
+  const std::string out = (dir / "OUT.wav").string();
+  const std::vector<std::pair<std::string, std::vector<std::string>>> converters = {
+      {"quendrel_cli", {QUENDREL_BINARY, "--audio", "wav:" + out, big.string()}},
+      {"ffmpeg", {"ffmpeg", "-y", "-loglevel", "error", "-i", big.string(), out}},
+      {"sox", {"sox", "-q", big.string(), out}},
+  };
+  std::vector<std::pair<std::string, double>> times;
+  for (const auto& [name, argv] : converters) {
+    const bench_usage::ChildRun run = bench_usage::RunMeasured(argv, log);
+    if (!run.started || run.exit_code != 0) {
+      PrintFailed(name + "_convert_200_mb",
+                  run.started ? "exit " + std::to_string(run.exit_code) + ": " + LastLine(log)
+                              : argv[0] + " is not installed");
+      continue;
+    }
+    std::printf("%s_convert_200_mb_wall_s: %.2f\n", name.c_str(), run.wall_s);
+    std::printf("%s_convert_200_mb_cpu_s: %.2f\n", name.c_str(), run.cpu_s);
+    times.emplace_back(name, run.wall_s);
+    fs::remove(out);
+  }
+  for (const auto& [name, wall_s] : times) {
+    if (name != "quendrel_cli" && !times.empty() && times.front().first == "quendrel_cli") {
+      std::printf("quendrel_cli_convert_200_mb_time_ratio_to_%s: %.2f\n", name.c_str(),
+                  times.front().second / wall_s);
+    }
+  }
+  fs::remove(big);
+}
+
+}  // namespace player_figures
+
+// The command-line players on the 30 s files, the 200 MB file, three files in a run, and a
+// conversion.
+void RunPlayerFigures(const fs::path& dir, pid_t server, MonitorRecorder& recorder,
+                      const fs::path& log, const ServerBaseline& baseline) {
+  for (const auto& [kind, bytes] : player_figures::ThirtySecondFiles()) {
+    const fs::path path = dir / ("WHOLE_" + kind + ".VOC");
+    WriteFile(path, bytes);
+    const std::string suffix = "_30_s_" + kind;
+    for (const auto& [name, argv] : player_figures::PlayersOf({path.string()})) {
+      PrintCost(name + suffix, RunPeer(argv, 1, kWholeFileS, server, recorder, log), baseline);
+    }
+    fs::remove(path);
+  }
+  player_figures::BigFile(dir, recorder, log);
+  player_figures::JoinedFiles(dir, recorder, log);
+  player_figures::Conversion(dir, log);
+}
+
+int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   signal(SIGPIPE, SIG_IGN);  // a player that died is reported, not fatal
   PulseServer server;
@@ -525,6 +730,13 @@ int main() {
   baseline.recorder_percent = recording.PercentOfACore(0);
   std::printf("server_with_recorder_only_cpu_percent_of_a_core: %.2f\n", baseline.recorder_percent);
 
+  setenv("AUDIODRIVER", "pulseaudio", 1);      // SoX's choice of output
+  setenv("SDL_AUDIODRIVER", "pulseaudio", 1);  // ffplay's and the command-line player's
+  if (argc > 1 && std::strcmp(argv[1], "--player") == 0) {
+    RunPlayerFigures(drive.Root(), server.Pid(), recorder, log, baseline);
+    return 0;
+  }
+
   const Floor floor = PulseFloor(recorder, log, problem);
   if (floor.to_sample_ms.empty()) {
     PrintFailed("pulse_write_to_recording", problem);
@@ -536,9 +748,7 @@ int main() {
   const QuendrelFigures quendrel = RunQuendrel(server, recorder, drive.Root());
   PrintQuendrel(quendrel, baseline);
 
-  setenv("AUDIODRIVER", "pulseaudio", 1);      // SoX's choice of output
-  setenv("SDL_AUDIODRIVER", "pulseaudio", 1);  // ffplay's
   RunPeers(drive.Root() / "PEER.VOC", kLongTone, server.Pid(), recorder, log, baseline);
-  RunPeers(drive.Root() / "WHOLE.VOC", kWholeFile, server.Pid(), recorder, log, baseline);
+  RunPlayerFigures(drive.Root(), server.Pid(), recorder, log, baseline);
   return quendrel.problem.empty() ? 0 : 1;
 }

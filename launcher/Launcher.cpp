@@ -66,8 +66,11 @@ int PlayOnLineTerminal(const LauncherChoice& choice) {
     std::fprintf(stderr, "quendrel: %s\n", error.c_str());
     return kFailedExitCode;
   }
-  const AudioChoice audio{choice.audio, choice.audio_device, choice.volume_percent};
-  return PlayVoiceFiles(choice.operands, audio, choice.card, *terminal, clock);
+  PlayChoice play;
+  play.audio = {choice.audio, choice.audio_device, choice.volume_percent, true};
+  play.quiet = choice.quiet;
+  play.card = choice.card;
+  return PlayVoiceFiles(choice.operands, play, *terminal, clock);
 }
 
 // --to-voc: the file written, or the reason it was not. A sound that clipped is told on

@@ -175,6 +175,11 @@ bool SetVerbose(LauncherChoice& choice, const std::string&, std::string&) {
   return true;
 }
 
+bool SetQuiet(LauncherChoice& choice, const std::string&, std::string&) {
+  choice.quiet = true;
+  return true;
+}
+
 template <LauncherChoice::Action action>
 bool SetAction(LauncherChoice& choice, const std::string&, std::string&) {
   if (choice.action == LauncherChoice::Action::Launch) choice.action = action;
@@ -218,7 +223,8 @@ constexpr std::array kOptions{
     LauncherOption{"--audio", "KIND", kPlaying,
                    "sdl: the sound device (default); null: silent, in\n"
                    "real time; wav:PATH: plays written to PATH, PATH-2,\n"
-                   "... as WAV (voice files: converted, not played)",
+                   "... as WAV (voice files: converted, not played: to\n"
+                   "PATH for one, PATH-NAME.wav or DIR/NAME.wav for more)",
                    SetAudio},
     LauncherOption{"--audio-device", "NAME", kPlaying,
                    "the sound device to play on (default: the system's)", SetAudioDevice},
@@ -250,6 +256,8 @@ constexpr std::array kOptions{
                    "--to-voc lists what it wrote, with the\n"
                    "signal-to-noise ratio (also -v)",
                    SetVerbose},
+    LauncherOption{"--quiet", "", Bit(LaunchMode::Play),
+                   "no progress line while voice files play (also -q)", SetQuiet},
     LauncherOption{"--help", "", kAnyRun, "this text (also -h)", SetAction<Action::Help>},
     LauncherOption{"--version", "", kAnyRun, "the version", SetAction<Action::Version>},
 };
@@ -257,6 +265,7 @@ constexpr std::array kOptions{
 const LauncherOption* FindOption(std::string_view name) {
   if (name == "-h") name = "--help";
   if (name == "-v") name = "--verbose";
+  if (name == "-q") name = "--quiet";
   for (const LauncherOption& option : kOptions) {
     if (option.name == name) return &option;
   }
@@ -331,11 +340,10 @@ bool ChooseMode(LauncherChoice& choice, const std::function<bool(const std::stri
     choice.mode = LaunchMode::ToVoc;
     return error.empty();
   }
+  // A directory alone is drive C:; among voice files it is one that cannot be played.
   const auto directory = std::find_if(choice.operands.begin(), choice.operands.end(), is_directory);
-  if (directory != choice.operands.end()) {
-    if (choice.operands.size() > 1) {
-      error = *directory + " is a directory: give one directory, or voice files only";
-    } else if (choice.info) {
+  if (directory != choice.operands.end() && choice.operands.size() == 1) {
+    if (choice.info) {
       error = "--info lists voice files, and " + *directory + " is a directory";
     } else if (choice.drive) {
       error = "drive C: is given twice: --drive " + *choice.drive + " and " + *directory;

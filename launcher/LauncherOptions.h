@@ -47,6 +47,7 @@ struct LauncherChoice {
   bool mono = false;
   bool name_text = false;
   bool verbose = false;
+  bool quiet = false;                 // -q: no progress line while files play
   std::vector<std::string> operands;  // as given: a directory, or voice files
   std::vector<std::string_view> options_given;
 };

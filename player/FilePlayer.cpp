@@ -3,11 +3,16 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "platform/host/Clock.h"
 #include "platform/host/LinePort.h"
 #include "platform/host/Signals.h"
+#include "platform/host/VisibleText.h"
 #include "platform/host/audio/AudioOutput.h"
+#include "platform/host/audio/AudioVolume.h"
+#include "platform/host/audio/AudioWavFile.h"
+#include "platform/host/files/HostFiles.h"
 #include "player/PlayFeed.h"
 #include "player/ProgressLine.h"
 #include "player/VoiceFiles.h"
@@ -16,44 +21,185 @@ namespace {
 
 constexpr int kSomeFileFailed = 1;
 constexpr uint64_t kRedrawMicros = 100'000;
-// With no line to redraw, the play's end or a key wakes the loop; this only bounds the wait.
+// With no line to redraw, the play's end, a key or a low window wakes the loop; this only
+// bounds the wait.
 constexpr uint64_t kUndrawnWaitMicros = 1'000'000;
-// A conversion runs on a clock of its own that jumps ahead by this much at a time, so that the
-// file is written as fast as it can be, with the keys and signals looked at in between.
-constexpr uint64_t kConversionStepMicros = 1'000'000;
+// A stream's bytes are looked for this often while it plays: nothing wakes the loop for them.
+constexpr uint64_t kStreamWaitMicros = 20'000;
+// A stream's play starts once this much of its blocks has come (or all of them), so that the
+// format of its first sound is known.
+constexpr std::size_t kFirstWindowBytes = 64 << 10;
+// A conversion renders this many frames at a time, and looks at the keys and signals every
+// so many of them.
+constexpr std::size_t kConversionFrames = 4096;
+constexpr int kConversionRendersBetweenLooks = 64;
 
 void Report(LinePort& terminal, const std::string& file, const std::string& reason) {
   terminal.ClearLine();
-  std::fprintf(stderr, "quendrel: %s: %s\n", file.c_str(), reason.c_str());
+  // A reason may hold a path that came from the command line.
+  std::fprintf(stderr, "quendrel: %s: %s\n", VisibleText(file).c_str(),
+               VisibleText(reason).c_str());
 }
 
 enum class PlayEnd { Heard, Skipped, Signalled };
 
-// The files' one play loop: the terminal, the output and what feeds it, and the clock the
-// output runs on (a virtual one for a conversion).
-struct Session {
-  Session(LinePort& terminal, RealClock& real_clock) : terminal(terminal), real_clock(real_clock) {}
+// What is known of a file of the run once it is open.
+struct FileFacts {
+  VocListing listing;  // a seekable file's, for its damage
+  VocTime total;
+};
 
+// The run's one play loop: the terminal, the output and what feeds it.
+struct Session {
+  Session(const std::vector<std::string>& files, const PlayChoice& choice, LinePort& terminal,
+          RealClock& clock)
+      : files(files),
+        choice(choice),
+        terminal(terminal),
+        clock(clock),
+        shows_line(terminal.ShowsLine() && !choice.quiet),
+        facts(files.size()) {}
+
+  const std::vector<std::string>& files;
+  const PlayChoice& choice;
   LinePort& terminal;
-  RealClock& real_clock;
-  VirtualClock* conversion_clock = nullptr;
-  CardModel card = CardModel::Clean;
+  RealClock& clock;
+  const bool shows_line;
+  std::vector<FileFacts> facts;
+  std::size_t next_index = 0;  // of the next file to open
+  int status = 0;
   std::unique_ptr<AudioOutput> output;
   std::unique_ptr<PlayFeed> feed;
-  AudioFormat format;
+  // A file opened to follow, whose format is not the one that plays: it starts after it.
+  std::unique_ptr<VoiceInput> waiting;
+  std::size_t waiting_number = 0;
   PlayProgress progress;
+  std::size_t shown_number = 0;
   unsigned breaks_seen = 0;
   uint64_t drawn_at_micros = 0;
   int end_signal = 0;
   bool no_sound = false;  // the output cannot be opened: nothing more can play
 
+  void Fail(std::size_t number, const std::string& reason) {
+    Report(terminal, files[number - 1], reason);
+    status = kSomeFileFailed;
+  }
+
+  // Looks at the keys and signals while a stream is waited for: only a signal ends the wait.
+  bool KeepWaiting() {
+    std::vector<HostEvent> events;
+    terminal.WaitForEvents(0, events);
+    for (const HostEvent& event : events) {
+      if (event.type == HostEvent::Type::Break || event.type == HostEvent::Type::Terminate) {
+        end_signal = event.signal;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Reads the start of the file's blocks, where its first sound (the play's format) is: a
+  // stream is waited for until enough of it has come, or its end.
+  bool FillFirstWindow(VoiceInput& input, std::string& reason) {
+    VocPlayer probe;
+    StartVocPlayer(probe, {});
+    if (!input.Fill(probe, 0, reason)) return false;
+    while (!input.Seekable() && !input.Ended() && input.WindowEnd() < kFirstWindowBytes) {
+      if (!KeepWaiting()) return false;
+      if (!input.Fill(probe, kRedrawMicros, reason)) return false;
+    }
+    return true;
+  }
+
+  // The next file of the run that opens, with its window filled; none at the end of the run.
+  std::unique_ptr<VoiceInput> OpenNext(std::size_t& number) {
+    while (next_index < files.size() && end_signal == 0) {
+      number = ++next_index;
+      std::string reason;
+      auto input = VoiceInput::Open(
+          files[number - 1], [this] { return KeepWaiting(); }, reason);
+      if (input && FillFirstWindow(*input, reason)) {
+        FileFacts& fact = facts[number - 1];
+        if (input->Seekable()) fact.listing = input->List();
+        fact.total.known = false;
+        if (shows_line && input->Seekable()) fact.total = input->Time();
+        return input;
+      }
+      if (end_signal == 0) Fail(number, reason);
+    }
+    return nullptr;
+  }
+
+  AudioFormat FormatOf(VoiceInput& input) {
+    VocPlayer probe;
+    StartVocPlayer(probe, {});
+    input.SetWindowOf(probe);
+    const VocFormat first = VocPlayFormat(probe);
+    return output->FormatFor({CardPlayRate(choice.card, first.rate_hz), first.channels});
+  }
+
+  bool OpenOutput() {
+    if (output) return true;
+    std::string reason;
+    output = OpenAudioOutput(choice.audio, clock, reason);
+    if (!output) {
+      terminal.ClearLine();
+      std::fprintf(stderr, "quendrel: no sound: %s\n", VisibleText(reason).c_str());
+      no_sound = true;
+      status = kSomeFileFailed;
+      return false;
+    }
+    feed = std::make_unique<PlayFeed>(terminal, choice.card);
+    return true;
+  }
+
+  // Opens the file after the one that plays and joins it on when its format is the same.
+  void QueueNext() {
+    if (waiting || feed->HasQueued() || next_index >= files.size()) return;
+    std::size_t number = 0;
+    std::unique_ptr<VoiceInput> input = OpenNext(number);
+    if (!input) return;
+    const AudioFormat format = FormatOf(*input);
+    const AudioFormat playing = feed->Format();
+    if (format.rate_hz == playing.rate_hz && format.channels == playing.channels &&
+        feed->Queue(std::move(input), number)) {
+      return;
+    }
+    if (input) {
+      waiting = std::move(input);
+      waiting_number = number;
+    }
+  }
+
+  void ReportFinished() {
+    for (const FinishedFile& file : feed->TakeFinished()) {
+      const std::string& damage = facts[file.number - 1].listing.damage;
+      if (!file.problem.empty()) {
+        Fail(file.number, file.problem);
+      } else if (!damage.empty()) {
+        Fail(file.number, "damaged: " + damage);
+      }
+    }
+    const std::string problem = output->TakeProblem();
+    if (!problem.empty()) Fail(std::max<std::size_t>(progress.number, 1), problem);
+  }
+
   void ShowProgress() {
-    if (!terminal.ShowsLine()) return;
+    if (!shows_line) return;
     const PlaySnapshot snapshot = feed->Snapshot();
-    if (snapshot.breaks != breaks_seen) {
+    if (snapshot.number == 0) return;
+    const AudioFormat format = feed->Format();
+    if (snapshot.number != shown_number) {
+      shown_number = snapshot.number;
+      breaks_seen = 0;
+      progress.name = VisibleText(files[snapshot.number - 1]);
+      progress.number = snapshot.number;
+      progress.total = facts[snapshot.number - 1].total;
+    }
+    if (snapshot.breaks != breaks_seen && progress.total.known) {
       // The break shortened the play: what is left is known again.
       breaks_seen = snapshot.breaks;
-      progress.total = VocTimeLeft(snapshot.break_player);
+      progress.total = feed->TimeLeft(snapshot.break_player, snapshot.number);
       progress.total.seconds += static_cast<double>(snapshot.break_frames) / format.rate_hz +
                                 snapshot.break_waiting_seconds;
     }
@@ -61,14 +207,14 @@ struct Session {
     progress.player = snapshot.player;
     progress.paused = feed->Paused();
     terminal.ShowLine(ProgressText(progress, terminal.Columns()));
-    drawn_at_micros = real_clock.NowMicros();
+    drawn_at_micros = clock.NowMicros();
   }
 
-  // Space pauses (not a conversion, which takes no time), Enter or N skips, B breaks.
+  // Space pauses, Enter or N skips, B breaks.
   std::optional<PlayEnd> HandleKey(const PcKey& key) {
     switch (key.character) {  // 0 for the extended keys, which do nothing here
       case ' ':
-        if (conversion_clock == nullptr) feed->SetPaused(!feed->Paused());
+        feed->SetPaused(!feed->Paused());
         break;
       case '\r':
       case 'n':
@@ -98,74 +244,150 @@ struct Session {
     return std::nullopt;
   }
 
-  // Lets the play go on for a while: until the next redraw or a key in real time; a step of
-  // the conversion's own clock otherwise.
-  void Advance(std::vector<HostEvent>& events) {
-    if (conversion_clock == nullptr) {
-      terminal.WaitForEvents(terminal.ShowsLine() ? kRedrawMicros : kUndrawnWaitMicros, events);
-      return;
-    }
-    conversion_clock->AdvanceTo(conversion_clock->NowMicros() + kConversionStepMicros);
-    terminal.WaitForEvents(0, events);
+  uint64_t WaitMicros() {
+    if (feed->ReadsStream()) return kStreamWaitMicros;
+    return shows_line ? kRedrawMicros : kUndrawnWaitMicros;
   }
 
-  PlayEnd Play(const VoiceFile& file) {
-    const VocFormat first = VocPlayFormat(file.Data());
-    format = output->FormatFor({CardPlayRate(card, first.rate_hz), first.channels});
-    feed->Start(file.Data(), format, card, conversion_clock != nullptr);
-    // The whole time is found by decoding the file once more, for the line alone.
-    if (terminal.ShowsLine()) progress.total = VocTimeLeft(feed->Snapshot().player);
-    breaks_seen = 0;
+  // Plays from `input` on, with the files that join it, until the output has played them all,
+  // the last is skipped, or a signal comes.
+  void PlayStream(std::unique_ptr<VoiceInput> input, std::size_t number) {
+    const AudioFormat format = FormatOf(*input);
+    feed->Start(std::move(input), number, format, false);
+    progress.number = number;
     output->Play(*feed, format);
-    std::optional<PlayEnd> end;
     std::vector<HostEvent> events;
-    while (!end && !feed->Heard()) {
-      if (real_clock.NowMicros() - drawn_at_micros >= kRedrawMicros) ShowProgress();
+    while (!feed->Heard() && end_signal == 0) {
+      QueueNext();
+      feed->ExpectMore(!waiting && next_index < files.size());
+      if (clock.NowMicros() - drawn_at_micros >= kRedrawMicros) ShowProgress();
       events.clear();
-      Advance(events);
-      end = HandleEvents(events);
+      terminal.WaitForEvents(WaitMicros(), events);
+      const std::optional<PlayEnd> end = HandleEvents(events);
+      if (end == PlayEnd::Signalled) break;
+      if (end == PlayEnd::Skipped && !feed->SkipFile()) break;
+      feed->Refill(0);
+      ReportFinished();
     }
+    feed->ExpectMore(false);
     output->Stop();
-    return end.value_or(PlayEnd::Heard);
+    if (end_signal != 0) return;
+    feed->SkipFile();  // whatever was left unplayed by a skip is over
+    ReportFinished();
+    terminal.ClearLine();
+    shown_number = 0;
+  }
+
+  void PlayAll() {
+    while (end_signal == 0) {
+      std::size_t number = waiting_number;
+      std::unique_ptr<VoiceInput> input = std::move(waiting);
+      if (!input) input = OpenNext(number);
+      if (!input || !OpenOutput()) return;
+      PlayStream(std::move(input), number);
+    }
   }
 };
 
-// Plays `file`; false when it did not all play (reported).
-bool PlayFile(Session& session, const AudioChoice& audio, const std::string& name) {
-  std::string reason;
-  const std::optional<VoiceFile> file = ReadVoiceFile(name, reason);
-  if (!file) {
-    Report(session.terminal, name, reason);
-    return false;
-  }
-  if (!session.output) {
-    Clock& clock = session.conversion_clock != nullptr
-                       ? static_cast<Clock&>(*session.conversion_clock)
-                       : static_cast<Clock&>(session.real_clock);
-    session.output = OpenAudioOutput(audio, clock, reason);
-    if (!session.output) {
-      session.terminal.ClearLine();
-      std::fprintf(stderr, "quendrel: no sound: %s\n", reason.c_str());
-      session.no_sound = true;
-      return false;
+// A conversion: each file rendered as fast as it can be into a WAV file of its own.
+struct Conversion {
+  Session& session;
+  std::vector<std::string> paths;
+
+  // Enter or N skips the rest of the file, B breaks; a signal ends everything.
+  std::optional<PlayEnd> LookAtEvents(VocStream& stream) {
+    std::vector<HostEvent> events;
+    session.terminal.WaitForEvents(0, events);
+    for (const HostEvent& event : events) {
+      if (event.type == HostEvent::Type::Break || event.type == HostEvent::Type::Terminate) {
+        session.end_signal = event.signal;
+        return PlayEnd::Signalled;
+      }
+      if (event.type != HostEvent::Type::Key) continue;
+      const char key = static_cast<char>(event.key.character);
+      if (key == '\r' || key == 'n' || key == 'N') return PlayEnd::Skipped;
+      if (key == 'b' || key == 'B') BreakVocStream(stream);
     }
-    session.feed = std::make_unique<PlayFeed>(session.terminal);
+    return std::nullopt;
   }
-  session.progress.name = name;
-  const PlayEnd end = session.Play(*file);
-  session.terminal.ClearLine();
-  if (end == PlayEnd::Signalled) return false;
-  const std::string problem = session.output->TakeProblem();
-  if (!problem.empty()) {
-    Report(session.terminal, name, problem);
-    return false;
+
+  void ShowProgress(const VocStream& stream, uint64_t frames, AudioFormat format) {
+    if (!session.shows_line) return;
+    const uint64_t now = session.clock.NowMicros();
+    if (now - session.drawn_at_micros < kRedrawMicros) return;
+    session.progress.played_seconds = static_cast<double>(frames) / format.rate_hz;
+    session.progress.player = stream.player;
+    session.terminal.ShowLine(ProgressText(session.progress, session.terminal.Columns()));
+    session.drawn_at_micros = now;
   }
-  if (!file->listing.damage.empty()) {
-    Report(session.terminal, name, "damaged: " + file->listing.damage);
-    return false;
+
+  // Renders `input` into `wav`; returns a problem met, or "".
+  std::string Render(VoiceInput& input, AudioFormat format, WavFile& wav) {
+    VocStream stream;
+    StartVocStream(stream, {}, {format.rate_hz, format.channels}, session.choice.card);
+    input.SetWindowOf(stream.player);
+    PlayEndlessVocRepeatsOnce(stream.player);  // a file cannot wait for B
+    std::vector<int16_t> samples(kConversionFrames * format.channels);
+    const int volume = session.choice.audio.volume_percent;
+    uint64_t frames = 0;
+    for (int renders = 0;; ++renders) {
+      const std::size_t got = RenderVocStream(stream, samples, nullptr, nullptr);
+      const auto sound = std::span(samples).first(got * format.channels);
+      ApplyVolume(sound, volume);
+      wav.Append(sound);
+      frames += got;
+      bool starved = false;
+      if (got < kConversionFrames) {
+        if (!stream.chunk.needs_data) return "";
+        std::string error;
+        const std::size_t before = input.WindowEnd();
+        if (!input.Fill(stream.player, kRedrawMicros, error)) return error;
+        starved = input.WindowEnd() == before && !input.Ended();
+      }
+      if (starved || renders % kConversionRendersBetweenLooks == 0) {
+        ShowProgress(stream, frames, format);
+        if (LookAtEvents(stream)) return "";
+      }
+    }
   }
-  return true;
-}
+
+  void ConvertOne(std::unique_ptr<VoiceInput> input, std::size_t number) {
+    VocPlayer probe;
+    StartVocPlayer(probe, {});
+    input->SetWindowOf(probe);
+    const VocFormat first = VocPlayFormat(probe);
+    const AudioFormat format =
+        ClampedOutputFormat({CardPlayRate(session.choice.card, first.rate_hz), first.channels});
+    session.progress.name = VisibleText(session.files[number - 1]);
+    session.progress.number = number;
+    session.progress.total = session.facts[number - 1].total;
+    WavFile wav;
+    std::string error;
+    if (!CanWriteWavAt(paths[number - 1], error) || !wav.Open(paths[number - 1], format, error)) {
+      session.Fail(number, error);
+      return;
+    }
+    std::string problem = Render(*input, format, wav);
+    const std::string closed = wav.Close();
+    if (problem.empty()) problem = closed;
+    session.terminal.ClearLine();
+    const std::string& damage = session.facts[number - 1].listing.damage;
+    if (!problem.empty()) {
+      session.Fail(number, problem);
+    } else if (!damage.empty() && session.end_signal == 0) {
+      session.Fail(number, "damaged: " + damage);
+    }
+  }
+
+  void ConvertAll() {
+    while (session.end_signal == 0) {
+      std::size_t number = 0;
+      std::unique_ptr<VoiceInput> input = session.OpenNext(number);
+      if (!input) return;
+      ConvertOne(std::move(input), number);
+    }
+  }
+};
 
 // Gives the terminal back before anything that may wait on the audio system, then ends the
 // process as the signal would have; returns only for a signal that does not end it.
@@ -177,48 +399,107 @@ int EndBySignalNow(Session& session) {
   return 128 + session.end_signal;
 }
 
+bool IsDirectory(const std::string& path) {
+  HostEntry entry;
+  return StatHostPath(path, entry) == HostError::None && entry.is_directory;
+}
+
+// The name a conversion gives the WAV of `file`: its name without directory or extension.
+std::string SourceStem(const std::string& file) {
+  if (file == "-") return "stdin";
+  std::string name =
+      file.substr(file.find_last_of('/') == std::string::npos ? 0 : file.find_last_of('/') + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name.empty() ? "voice" : name;
+}
+
 }  // namespace
 
-int PlayVoiceFiles(const std::vector<std::string>& files, const AudioChoice& audio, CardModel card,
-                   LinePort& terminal, RealClock& real_clock) {
-  VirtualClock conversion_clock;
-  Session session(terminal, real_clock);
-  session.card = card;
-  if (audio.output.starts_with("wav:")) session.conversion_clock = &conversion_clock;
-  session.progress.count = files.size();
-  int status = 0;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    session.progress.number = i + 1;
-    if (!PlayFile(session, audio, files[i])) status = kSomeFileFailed;
-    if (session.end_signal != 0) return EndBySignalNow(session);
-    if (session.no_sound) break;
+std::vector<std::string> WavPathsFor(const std::vector<std::string>& files,
+                                     const std::string& target, bool target_is_directory) {
+  const bool into_directory = target_is_directory || target.ends_with('/');
+  if (!into_directory && files.size() == 1) return {target};
+  std::string before, after = ".wav";
+  if (into_directory) {
+    before = target.ends_with('/') ? target : target + "/";
+  } else {
+    const std::size_t slash = target.rfind('/');
+    const std::size_t dot = target.rfind('.');
+    const bool has_extension =
+        dot != std::string::npos && dot > 0 && (slash == std::string::npos || dot > slash + 1);
+    before = target.substr(0, has_extension ? dot : target.size()) + "-";
+    if (has_extension) after = target.substr(dot);
   }
+  std::vector<std::string> paths;
+  std::set<std::string> taken;
+  for (const std::string& file : files) {
+    const std::string stem = before + SourceStem(file);
+    std::string path = stem + after;
+    for (int number = 2; taken.contains(path); ++number) {
+      path = stem + "-" + std::to_string(number) + after;
+    }
+    taken.insert(path);
+    paths.push_back(path);
+  }
+  return paths;
+}
+
+int PlayVoiceFiles(const std::vector<std::string>& files, const PlayChoice& choice,
+                   LinePort& terminal, RealClock& clock) {
+  Session session(files, choice, terminal, clock);
+  session.progress.count = files.size();
+  const std::string& output = choice.audio.output;
+  if (output.starts_with("wav:")) {
+    const std::string target = output.substr(4);
+    const bool into_directory = IsDirectory(target) || target.ends_with('/');
+    std::string error;
+    // Names are made beside a target that is a file, never beside a device ("/dev/null-A.wav").
+    if (!into_directory && files.size() > 1 && !CanWriteWavAt(target, error)) {
+      std::fprintf(stderr, "quendrel: %s\n", VisibleText(error).c_str());
+      terminal.Restore();
+      return kSomeFileFailed;
+    }
+    Conversion conversion{session, WavPathsFor(files, target, into_directory)};
+    conversion.ConvertAll();
+  } else {
+    session.PlayAll();
+  }
+  if (session.end_signal != 0) return EndBySignalNow(session);
   terminal.Restore();
-  return status;
+  return session.status;
 }
 
 int ListVoiceFiles(const std::vector<std::string>& files) {
   int status = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string name = VisibleText(files[i]);
     std::string reason;
-    const std::optional<VoiceFile> file = ReadVoiceFile(files[i], reason);
-    if (!file) {
-      std::fprintf(stderr, "quendrel: %s: %s\n", files[i].c_str(), reason.c_str());
+    std::unique_ptr<VoiceInput> input = VoiceInput::Open(files[i], {}, reason);
+    std::optional<std::vector<uint8_t>> whole;
+    if (input && !input->Seekable()) {
+      whole = input->ReadWhole(kLargestListedStream, {}, reason);
+      if (!whole) input.reset();
+    }
+    if (!input) {
+      std::fprintf(stderr, "quendrel: %s: %s\n", name.c_str(), reason.c_str());
       status = kSomeFileFailed;
       continue;
     }
-    const VocTime time = VocDataTime(file->Data());
+    const VocHeader& header = input->Header();
+    const VocListing listing = whole ? ListVocBlocks(*whole, header) : input->List();
+    const VocTime time =
+        whole ? VocDataTime(std::span(*whole).subspan(header.first_block)) : input->Time();
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f s", time.seconds);
     const std::string total =
         time.endless ? "endless (a repeat without end)" : std::string(seconds);
+    const std::size_t size = whole ? whole->size() : input->FileSize();
     if (i > 0) std::fputs("\n", stdout);
-    std::fputs(FormatVocListing(files[i], file->bytes, file->header, file->listing, total).c_str(),
-               stdout);
-    if (!file->listing.damage.empty()) {
+    std::fputs(FormatVocListing(name, size, header, listing, total).c_str(), stdout);
+    if (!listing.damage.empty()) {
       std::fflush(stdout);
-      std::fprintf(stderr, "quendrel: %s: damaged: %s\n", files[i].c_str(),
-                   file->listing.damage.c_str());
+      std::fprintf(stderr, "quendrel: %s: damaged: %s\n", name.c_str(), listing.damage.c_str());
       status = kSomeFileFailed;
     }
   }

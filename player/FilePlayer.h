@@ -1,7 +1,8 @@
 // Voice files from the command line, without the full screen: played one after the other
 // through the voice card's own block interpreter and the host's audio outputs, with a
 // progress line; converted to WAV files instead with --audio wav:PATH; or listed block by
-// block with --info.
+// block with --info. Files are read as they play, so that memory stays small whatever their
+// size; "-" is standard input.
 #pragma once
 
 #include <string>
@@ -12,13 +13,30 @@
 #include "platform/host/audio/AudioOutput.h"
 #include "platform/sound/CardModel.h"
 
+struct PlayChoice {
+  AudioChoice audio;
+  bool quiet = false;                 // no progress line
+  CardModel card = CardModel::Clean;  // the output stage the files sound through
+};
+
 // Returns 0 when every file played (or was skipped with a key), 1 when one or more could not
 // be played, each with its reason on standard error. Ctrl-C and the ending signals stop at
 // once: the terminal is given back and the process ends by the signal. The progress line,
-// the keys and the signals come through `terminal`; the play keeps time by `clock`. The files
-// sound through `card`'s output stage.
-int PlayVoiceFiles(const std::vector<std::string>& files, const AudioChoice& audio, CardModel card,
+// the keys and the signals come through `terminal`; the play keeps time by `clock`.
+//
+// The files play as one stream on the output, each joined to the one before without a gap;
+// the output is opened again only where a file's format (rate, channels) differs from the
+// one before it. A conversion writes one WAV file a file: the one named for a single file,
+// DIR/NAME.wav for each with --audio wav:DIR/ (or a directory), and PATH-NAME.wav beside PATH
+// for several files otherwise, NAME being the file's name without its extension ("stdin" for
+// standard input), a number added where two would meet.
+int PlayVoiceFiles(const std::vector<std::string>& files, const PlayChoice& choice,
                    LinePort& terminal, RealClock& clock);
 
 // Returns 0 when every file was listed and is whole, 1 otherwise.
 int ListVoiceFiles(const std::vector<std::string>& files);
+
+// The WAV file each of `files` is converted to with --audio wav:`target`; `is_directory` tells
+// whether a path names a directory.
+std::vector<std::string> WavPathsFor(const std::vector<std::string>& files,
+                                     const std::string& target, bool target_is_directory);

@@ -72,8 +72,12 @@ std::string PlayTimeText(double seconds) {
 }
 
 std::string ProgressText(const PlayProgress& progress, int columns) {
-  std::string rest = "  " + PlayTimeText(progress.played_seconds) + " / " +
-                     (progress.total.endless ? "endless" : PlayTimeText(progress.total.seconds));
+  std::string rest = "  " + PlayTimeText(progress.played_seconds);
+  if (progress.total.endless) {
+    rest += " / endless";
+  } else if (progress.total.known) {
+    rest += " / " + PlayTimeText(progress.total.seconds);
+  }
   if (progress.paused) rest += "  paused";
   for (const std::string& part : {BlockText(progress.player), RepeatText(progress.player)}) {
     if (!part.empty()) rest += "  " + part;

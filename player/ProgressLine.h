@@ -9,11 +9,11 @@
 #include "player/VocTime.h"
 
 struct PlayProgress {
-  std::string name;        // the file as the user named it
+  std::string name;        // the file as the user named it, made visible
   std::size_t number = 1;  // of the file, from 1
   std::size_t count = 1;   // of the files to play
   double played_seconds = 0;
-  VocTime total;
+  VocTime total;     // not known: a stream, whose length is not read ahead
   VocPlayer player;  // the interpreter as it stood at the last frames handed out
   bool paused = false;
 };

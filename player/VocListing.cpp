@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/host/VisibleText.h"
 #include "platform/sound/VocBlocks.h"
 
 namespace {
@@ -14,6 +15,7 @@ namespace {
 constexpr std::string_view kSignature = "Creative Voice File\x1A";
 constexpr std::size_t kHeaderBytes = 26;
 constexpr std::size_t kTextShown = 60;
+constexpr std::size_t kBlockPrefixBytes = 16;  // a head and the longest fields (type 9's)
 
 std::string Printed(const char* format, auto... values) {
   char text[128];
@@ -44,16 +46,20 @@ std::string ShownText(std::span<const uint8_t> body) {
   std::string text;
   for (const uint8_t byte : body) {
     if (byte == 0) break;
-    text += byte < 0x20 || byte == 0x7F ? '?' : static_cast<char>(byte);
+    text += static_cast<char>(byte);
   }
-  if (text.size() > kTextShown) text = text.substr(0, kTextShown) + "...";
-  return "\"" + text + "\"";
+  const bool longer = text.size() > kTextShown;
+  text = VisibleText(text.substr(0, kTextShown));
+  return "\"" + text + (longer ? "..." : "") + "\"";
 }
 
 // Walks the blocks as the voice driver does, remembering what a type 2 block continues and
 // what a type 8 block hands to the sound block after it.
 struct BlockWalk {
-  std::span<const uint8_t> file;
+  BlockWalk(const VocFileReader& read, std::size_t file_size) : read(read), file_size(file_size) {}
+
+  const VocFileReader& read;
+  std::size_t file_size;
   VocListing listing;
   bool have_sound = false;
   std::string sound;  // the rate and codec a type 2 block continues
@@ -143,7 +149,8 @@ struct BlockWalk {
         return Printed("marker %u", block.marker) +
                (block.marker == 0 ? " (0 is not reported)" : "");
       case 5:
-        return ShownText(block.Body(file));
+        return ShownText(
+            read(block.body_begin, std::min(block.body_end - block.body_begin, kTextShown + 1)));
       case 6: {
         if (!block.fields_whole) return "too short for a count: skipped";
         const uint32_t count = block.repeat_count;
@@ -163,13 +170,24 @@ struct BlockWalk {
   }
 
   // Lists the block at `at`; returns the offset of the next one.
+  // The block at `at`, read from no more than its head and fields, in offsets of the file.
+  VocBlock BlockAt(std::size_t at) const {
+    VocBlock block = ReadVocBlock(read(at, kBlockPrefixBytes), 0);
+    if (block.type == 0 || block.head_cut) return block;
+    block.body_begin += at;
+    block.sound_begin += at;
+    block.body_end =
+        block.body_begin + std::min<std::size_t>(block.length, file_size - block.body_begin);
+    return block;
+  }
+
   std::size_t Step(std::size_t at) {
-    const VocBlock block = ReadVocBlock(file, at);
+    const VocBlock block = BlockAt(at);
     extended_now = std::exchange(extended_pending, false);
     listing.blocks.push_back({at, block.type, std::nullopt, ""});
     if (block.type == 0) {
       stopped = true;
-      const std::size_t after = file.size() - at - 1;
+      const std::size_t after = file_size - at - 1;
       if (after > 0)
         listing.ending = Printed("%zu bytes after the end block are not played", after);
       return at;
@@ -216,10 +234,15 @@ std::string_view VocCodecName(VocCodec codec) {
   return "";
 }
 
-std::optional<VocHeader> ReadVocHeader(std::span<const uint8_t> file, std::string& reason) {
-  if (file.size() < kHeaderBytes ||
-      !std::equal(kSignature.begin(), kSignature.end(), file.begin())) {
+std::optional<VocHeader> ReadVocHeader(std::span<const uint8_t> file, std::size_t file_size,
+                                       std::string& reason) {
+  const std::size_t compared = std::min(file.size(), kSignature.size());
+  if (file.empty() || !std::equal(file.begin(), file.begin() + compared, kSignature.begin())) {
     reason = "not a voice file (it does not begin with \"Creative Voice File\")";
+    return std::nullopt;
+  }
+  if (file.size() < kHeaderBytes) {
+    reason = Printed("damaged: it ends after %zu bytes, inside its 26-byte header", file.size());
     return std::nullopt;
   }
   VocHeader header;
@@ -232,30 +255,42 @@ std::optional<VocHeader> ReadVocHeader(std::span<const uint8_t> file, std::strin
                      header.first_block);
     return std::nullopt;
   }
-  if (header.first_block > file.size()) {
+  if (header.first_block > file_size) {
     reason = Printed("damaged: its header puts the first block at byte %zu, past its end (%zu)",
-                     header.first_block, file.size());
+                     header.first_block, file_size);
     return std::nullopt;
   }
   return header;
 }
 
-VocListing ListVocBlocks(std::span<const uint8_t> file, const VocHeader& header) {
-  BlockWalk walk;
-  walk.file = file;
+std::optional<VocHeader> ReadVocHeader(std::span<const uint8_t> file, std::string& reason) {
+  return ReadVocHeader(file, file.size(), reason);
+}
+
+VocListing ListVocBlocks(const VocFileReader& read, std::size_t file_size,
+                         const VocHeader& header) {
+  BlockWalk walk(read, file_size);
   std::size_t at = header.first_block;
-  while (!walk.stopped && at < file.size()) at = walk.Step(at);
+  while (!walk.stopped && at < file_size) at = walk.Step(at);
   if (!walk.stopped) {
     walk.listing.ending = Printed("the data ends at byte %zu without an end block", at);
   }
   return walk.listing;
 }
 
-std::string FormatVocListing(const std::string& name, std::span<const uint8_t> file,
+VocListing ListVocBlocks(std::span<const uint8_t> file, const VocHeader& header) {
+  const VocFileReader read = [file](std::size_t at, std::size_t count) {
+    return at >= file.size() ? std::span<const uint8_t>()
+                             : file.subspan(at, std::min(count, file.size() - at));
+  };
+  return ListVocBlocks(read, file.size(), header);
+}
+
+std::string FormatVocListing(const std::string& name, std::size_t file_size,
                              const VocHeader& header, const VocListing& listing,
                              const std::string& total_time) {
   std::string text = name + Printed(": Creative Voice File version %u.%02u, %zu bytes",
-                                    header.version >> 8, header.version & 0xFF, file.size());
+                                    header.version >> 8, header.version & 0xFF, file_size);
   if (header.first_block != kHeaderBytes) {
     text += Printed(", blocks from byte %zu", header.first_block);
   }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,7 +24,10 @@ struct VocHeader {
 };
 
 // The header of `file`, or none with the reason it is not a voice file ("it does not begin
-// with ...", "the first block at byte N lies outside the file").
+// with ...", "the first block at byte N lies outside the file"). `file` may be the file's
+// first bytes only (at least its 26-byte header, where it has them) and `file_size` its size.
+std::optional<VocHeader> ReadVocHeader(std::span<const uint8_t> file, std::size_t file_size,
+                                       std::string& reason);
 std::optional<VocHeader> ReadVocHeader(std::span<const uint8_t> file, std::string& reason);
 
 struct VocBlockLine {
@@ -41,9 +45,16 @@ struct VocListing {
   std::string ending;  // how the data ends, when not with an end block at the file's end
 };
 
+// Reads up to `count` bytes of the file at `at`; fewer at its end, none when they cannot be read.
+using VocFileReader = std::function<std::span<const uint8_t>(std::size_t at, std::size_t count)>;
+
+// The listing, from each block's head and fields alone (and a text block's first bytes), so
+// that it costs one read per block whatever the file's size.
+VocListing ListVocBlocks(const VocFileReader& read, std::size_t file_size, const VocHeader& header);
 VocListing ListVocBlocks(std::span<const uint8_t> file, const VocHeader& header);
 
-// The --info text of one file: a heading, a line per block and the playing time.
-std::string FormatVocListing(const std::string& name, std::span<const uint8_t> file,
+// The --info text of one file: a heading, a line per block and the playing time. `name` is
+// shown as given: make it visible first.
+std::string FormatVocListing(const std::string& name, std::size_t file_size,
                              const VocHeader& header, const VocListing& listing,
                              const std::string& total_time);

@@ -1,6 +1,12 @@
 // The block interpreter of voice data: the blocks of a Creative Voice file as stored after its
 // 26-byte header, decoded into 16-bit samples at each block's own rate. Pure code over a plain
 // state record; it never reads a byte outside the span it was given, whatever the lengths say.
+//
+// The data may be all in memory, or a window of a stream read as it plays: `data` then holds
+// the bytes from `data_start` on, and while `data_open` more follows its end. When the next byte
+// needed lies outside the window, DecodeVoc returns a chunk that `needs_data`, with the bytes it
+// wants in `wanted_from`/`wanted_to`; the caller moves the window and calls again. Offsets are
+// always those of the whole data.
 #pragma once
 
 #include <cstddef>
@@ -15,12 +21,18 @@
 struct VocChunk {
   std::size_t frames = 0;  // interleaved in the caller's buffer
   VocFormat format;
-  uint16_t marker = 0;  // a non-zero marker block reached after these frames
-  bool ended = false;   // nothing follows: an end block, the end of the data, or damage
+  uint16_t marker = 0;      // a non-zero marker block reached after these frames
+  bool ended = false;       // nothing follows: an end block, the end of the data, or damage
+  bool needs_data = false;  // stopped before bytes that are not in the window yet
 };
 
 struct VocPlayer {
   std::span<const uint8_t> data;
+  std::size_t data_start = 0;  // the offset of data[0] in the whole data
+  bool data_open = false;      // more data follows data's end
+  // What a chunk that needs data wants in the window: bytes [wanted_from, wanted_to).
+  std::size_t wanted_from = 0;
+  std::size_t wanted_to = 0;
   std::size_t next_block = 0;  // offset of the next block's type byte
   uint8_t block_type = 0;      // of the block entered last: the one playing while a run lasts
 
@@ -65,6 +77,15 @@ void StartVocPlayer(VocPlayer& player, std::span<const uint8_t> data);
 // returned only with a marker or at the end.
 VocChunk DecodeVoc(VocPlayer& player, std::span<int16_t> out);
 
+// As DecodeVoc, but moves past the rest of the current block's sound or silence without
+// decoding a sample (no sound byte is read), for finding how long data plays: the chunk's
+// frames are those DecodeVoc would have made.
+VocChunk SkipVoc(VocPlayer& player);
+
+// The lowest offset the player may read from now on: where it stands, or the start of a repeat
+// that will go back there.
+std::size_t VocLowestNeeded(const VocPlayer& player);
+
 // Ends the running repeat at the end of its current pass, or the next one that starts; an
 // endless repeat that starts after that plays once, so that no data plays without end.
 void BreakVocRepeat(VocPlayer& player);
@@ -76,8 +97,11 @@ void PlayEndlessVocRepeatsOnce(VocPlayer& player);
 // The format of the first sound in the data (a sound block, else a silence block), found
 // without decoding; none when the data holds neither.
 std::optional<VocFormat> FirstVocFormat(std::span<const uint8_t> data);
+// The same from where `player` (a copy) stands, as far as its window goes.
+std::optional<VocFormat> FirstVocFormat(VocPlayer player);
 
 // The format a play of the data opens its output with: the first sound's, else 22,050 Hz mono,
 // as data with no sound at all still needs some pace. The voice card's and the command-line
 // player's plays both start so.
 VocFormat VocPlayFormat(std::span<const uint8_t> data);
+VocFormat VocPlayFormat(const VocPlayer& player);

@@ -1,5 +1,6 @@
 #include "platform/sound/VocStream.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -17,8 +18,15 @@ void ChunkFrame(const VocStream& stream, std::ptrdiff_t index, int16_t frame[2])
                   resampler.out_channels, frame);
 }
 
+// Rounds half away from zero, as lround does, without a call per sample: the fraction left by
+// truncation is exact for values of this size.
 int16_t Interpolate(int16_t from, int16_t to, double fraction) {
-  return static_cast<int16_t>(std::lround(from + (to - from) * fraction));
+  const double value = from + (to - from) * fraction;
+  auto whole = static_cast<int32_t>(value);
+  const double rest = value - whole;
+  if (rest >= 0.5) ++whole;
+  if (rest <= -0.5) --whole;
+  return static_cast<int16_t>(whole);
 }
 
 void WriteFrame(const VocResampler& resampler, const int16_t frame[2], int16_t* out) {
@@ -26,10 +34,55 @@ void WriteFrame(const VocResampler& resampler, const int16_t frame[2], int16_t* 
   if (resampler.out_channels == 2) out[1] = frame[1];
 }
 
+// At the chunk's own rate and a whole position every output frame is an input frame: they are
+// copied, with the same frames and the same hand-over to the next chunk as ResampleChunk.
+bool CopiesChunk(const VocStream& stream) {
+  const VocResampler& resampler = stream.resampler;
+  return stream.chunk.format.rate_hz == resampler.out_rate_hz && resampler.position >= -1 &&
+         resampler.position == std::floor(resampler.position);
+}
+
+std::size_t CopyChunk(VocStream& stream, std::span<int16_t> out) {
+  VocResampler& resampler = stream.resampler;
+  const auto in_frames = static_cast<std::ptrdiff_t>(stream.chunk.frames);
+  auto position = static_cast<std::ptrdiff_t>(resampler.position);
+  const std::size_t out_frames = out.size() / resampler.out_channels;
+  const auto count =
+      static_cast<std::size_t>(std::max<std::ptrdiff_t>(in_frames - 1 - position, 0));
+  const std::size_t copied = std::min(out_frames, count);
+  std::size_t written = 0;
+  if (position < 0 && copied > 0) {  // the frame before the chunk
+    WriteFrame(resampler, resampler.last_frame, out.data());
+    ++position;
+    ++written;
+  }
+  const uint8_t in_channels = stream.chunk.format.channels;
+  const int16_t* in = stream.chunk_samples.data() + position * in_channels;
+  int16_t* to = out.data() + written * resampler.out_channels;
+  const std::size_t rest = copied - written;
+  if (in_channels == resampler.out_channels) {
+    std::copy_n(in, rest * in_channels, to);
+  } else {
+    for (std::size_t i = 0; i < rest; ++i) {
+      int16_t frame[2];
+      ChunkFrame(stream, position + static_cast<std::ptrdiff_t>(i), frame);
+      WriteFrame(resampler, frame, to + i * resampler.out_channels);
+    }
+  }
+  resampler.position += static_cast<double>(copied);
+  if (copied < out_frames && resampler.position >= static_cast<double>(in_frames - 1)) {
+    ChunkFrame(stream, in_frames - 1, resampler.last_frame);
+    resampler.position -= static_cast<double>(in_frames);
+    stream.chunk_waiting = false;
+  }
+  return copied;
+}
+
 // Resamples from the waiting chunk until `out` is full or the chunk is used up. The output
 // frame at position p lies between input frames floor(p) and floor(p) + 1; once that second
 // frame is past the chunk, the chunk's last frame becomes frame -1 of the next one.
 std::size_t ResampleChunk(VocStream& stream, std::span<int16_t> out) {
+  if (CopiesChunk(stream)) return CopyChunk(stream, out);
   VocResampler& resampler = stream.resampler;
   const double step = stream.chunk.format.rate_hz / resampler.out_rate_hz;
   const auto in_frames = static_cast<double>(stream.chunk.frames);
@@ -134,6 +187,10 @@ std::size_t RenderVocStream(VocStream& stream, std::span<int16_t> out, VocMarker
     }
     const VocFormat previous = stream.chunk.format;
     stream.chunk = DecodeVoc(stream.player, stream.chunk_samples);
+    if (stream.chunk.needs_data) {  // the caller brings the data in and renders on
+      stream.chunk.format = previous;
+      break;
+    }
     if (stream.chunk.marker != 0 && sink != nullptr) sink(sink_context, stream.chunk.marker);
     if (stream.chunk.frames > 0) {
       TakeChunkRate(stream.resampler, stream.chunk.format.rate_hz);

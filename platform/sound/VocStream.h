@@ -40,8 +40,10 @@ void StartVocStream(VocStream& stream, std::span<const uint8_t> data, VocFormat 
 
 using VocMarkerSink = void (*)(void* context, uint16_t value);
 
-// Renders up to out.size() / channels frames into `out`; fewer means the sound has ended.
-// Markers are handed to `sink` as they are reached.
+// Renders up to out.size() / channels frames into `out`; fewer means the sound has ended, or,
+// when stream.player.data_open or its window has moved (see VocPlayer.h), that the interpreter
+// needs data it does not have: stream.chunk.needs_data. Markers are handed to `sink` as they
+// are reached.
 std::size_t RenderVocStream(VocStream& stream, std::span<int16_t> out, VocMarkerSink sink,
                             void* sink_context);
 

@@ -26,7 +26,7 @@ void ReadInto(int fd, std::string& text, bool& open) {
 }  // namespace
 
 CliResult RunCli(const std::vector<std::string>& arguments, const std::string& directory,
-                 const std::string& binary) {
+                 const std::string& binary, const std::function<void()>& in_child) {
   int out_pipe[2], err_pipe[2];
   CliResult result;
   if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return result;
@@ -39,6 +39,7 @@ CliResult RunCli(const std::vector<std::string>& arguments, const std::string& d
     ::close(out_pipe[0]);
     ::close(err_pipe[0]);
     if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(120);
+    if (in_child) in_child();
     std::vector<char*> argv{const_cast<char*>(binary.c_str())};
     for (const std::string& argument : arguments)
       argv.push_back(const_cast<char*>(argument.c_str()));

@@ -2,6 +2,7 @@
 // standard input from /dev/null, both outputs captured.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,11 @@ struct CliResult {
 };
 
 // Runs `binary` with `arguments` in `directory` (the test's own when empty); a run that takes
-// longer than a minute is killed.
+// longer than a minute is killed. `in_child` runs in the child just before the exec (to give
+// it another standard input, limits, ...).
 CliResult RunCli(const std::vector<std::string>& arguments, const std::string& directory = "",
-                 const std::string& binary = QUENDREL_BINARY);
+                 const std::string& binary = QUENDREL_BINARY,
+                 const std::function<void()>& in_child = {});
 
 // The lines of `text`, without their line ends.
 std::vector<std::string> Lines(const std::string& text);

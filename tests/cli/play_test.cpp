@@ -2,6 +2,7 @@
 // against what the full-screen program makes of the same files, and the exit codes and
 // reasons.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -145,8 +146,9 @@ TEST(CommandLinePlay, WritesWhatTheFullScreenProgramPlaysSampleForSample) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     // The intro's two sounds were the full-screen program's first plays.
     const Wav full_screen = ReadWav(drive.Root() / ("fs-" + std::to_string(i + 3) + ".wav"));
+    // Each file's WAV is named after it.
     const Wav command_line =
-        ReadWav(drive.Root() / (i == 0 ? "cli.wav" : "cli-" + std::to_string(i + 1) + ".wav"));
+        ReadWav(drive.Root() / ("cli-" + fs::path(names[i]).stem().string() + ".wav"));
     ASSERT_FALSE(full_screen.samples.empty()) << names[i];
     EXPECT_EQ(command_line.rate_hz, full_screen.rate_hz) << names[i];
     EXPECT_EQ(command_line.channels, full_screen.channels) << names[i];
@@ -176,8 +178,12 @@ TEST(CommandLinePlay, ReportsEachFileThatDidNotPlayAndNothingForTheOthers) {
   Write(dir.Root() / "ONE.VOC", good);
   Write(dir.Root() / "TWO.VOC", good);
   Write(dir.Root() / "NOTES.TXT", Bytes(100, 'x'));
+  const std::string signature = "Creative Voice File\x1A";
+  Write(dir.Root() / "SIGNATURE.VOC", Bytes(signature.begin(), signature.end()));
   fs::create_directory(dir.Root() / "OUT");
   const std::string unwritable = (dir.Root() / "none" / "x.wav").string();
+  const std::string fifo = (dir.Root() / "FIFO").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
@@ -194,17 +200,24 @@ TEST(CommandLinePlay, ReportsEachFileThatDidNotPlayAndNothingForTheOthers) {
       {"a WAV file that cannot be made",
        {"--audio", "wav:" + unwritable, "ONE.VOC"},
        1,
-       "quendrel: no sound: cannot write " + unwritable + ": No such file or directory\n"},
+       "quendrel: ONE.VOC: cannot write " + unwritable + ": No such file or directory\n"},
       {"a usage error",
        {"--volume", "loud", "ONE.VOC"},
        2,
        "quendrel: --volume takes a whole number of percent from 0 to 100, not \"loud\"\n"
        "Try quendrel --help for the options.\n"},
+      {"several files named beside what is no file",
+       {"--audio", "wav:" + fifo, "ONE.VOC", "TWO.VOC"},
+       1,
+       "quendrel: cannot write " + fifo + ": it is not a regular file\n"},
       {"a directory among files",
-       {"ONE.VOC", "OUT"},
-       2,
-       "quendrel: OUT is a directory: give one directory, or voice files only\n"
-       "Try quendrel --help for the options.\n"},
+       {"--audio", "null", "ONE.VOC", "OUT", "TWO.VOC"},
+       1,
+       "quendrel: OUT: a directory, not a voice file\n"},
+      {"a file that ends inside its header",
+       {"--audio", "null", "SIGNATURE.VOC", "ONE.VOC"},
+       1,
+       "quendrel: SIGNATURE.VOC: damaged: it ends after 20 bytes, inside its 26-byte header\n"},
   };
   for (const Case& c : cases) {
     const CliResult run = RunCli(c.arguments, dir.Root());

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include "cli/CliRun.h"
 #include "support/VocWriter.h"
@@ -169,6 +170,17 @@ TEST_F(ProgressLineTest, CtrlZGivesTheTerminalBackUntilTheJobContinues) {
   const std::optional<ChildEnd> end = pty->WaitForEnd();
   ASSERT_TRUE(end);
   EXPECT_EQ(end->signal, SIGINT);
+}
+
+TEST_F(ProgressLineTest, QuietDrawsNoLineButStillTakesKeys) {
+  auto pty = Start({"-q", "LOOP.VOC", "TONE.VOC"});
+  ASSERT_TRUE(pty);
+  std::this_thread::sleep_for(milliseconds(700));
+  pty->Type("b");  // the endless repeat ends, then the rest and the next file play
+  const std::optional<ChildEnd> end = pty->WaitForEnd();
+  ASSERT_TRUE(end && end->exited);
+  EXPECT_EQ(end->exit_code, 0);
+  EXPECT_EQ(pty->Transcript().find("VOC"), std::string::npos) << pty->Transcript();
 }
 
 }  // namespace

@@ -50,6 +50,16 @@ TEST(LauncherOptions, EachFormOfTheCommandLine) {
        LaunchMode::ToVoc,
        "",
        {"in.wav"}},
+      {"a directory among files is one of them",
+       {"A.VOC", "samples"},
+       LaunchMode::Play,
+       "",
+       {"A.VOC", "samples"}},
+      {"--info of a directory among files",
+       {"--info", "samples", "A.VOC"},
+       LaunchMode::Info,
+       "",
+       {"samples", "A.VOC"}},
   };
   for (const Case& c : cases) {
     const LauncherChoice choice = Launch(c.args);
@@ -171,8 +181,6 @@ TEST(LauncherOptions, EachErrorSaysWhatWasWrong) {
       {{"--audio-device="}, "--audio-device needs a device name (--list-audio-devices lists them)"},
       {{"--info=yes", "A.VOC"}, "--info takes no value"},
       {{"--no-append=1"}, "--no-append takes no value"},
-      {{"samples", "A.VOC"}, "samples is a directory: give one directory, or voice files only"},
-      {{"samples", "/music"}, "samples is a directory: give one directory, or voice files only"},
       {{"--drive", "/music", "samples"}, "drive C: is given twice: --drive /music and samples"},
       {{"--info"}, "--info needs the voice files to list"},
       {{"--info", "samples"}, "--info lists voice files, and samples is a directory"},

@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <cstring>
 
-namespace {
-
 // A WAV path is refused at once, rather than at the first play, when its directory cannot take
 // files, or when it names something other than a file: later plays go beside it with a number
 // added ("/dev/null-2"), which only makes sense for a file.
@@ -24,8 +22,6 @@ bool CanWriteWavAt(const std::string& path, std::string& error) {
   error = "cannot write " + path + ": " + std::strerror(errno);
   return false;
 }
-
-}  // namespace
 
 std::unique_ptr<AudioOutput> OpenAudioOutput(const AudioChoice& choice, Clock& clock,
                                              std::string& error) {

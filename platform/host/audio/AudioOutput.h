@@ -52,12 +52,31 @@ class AudioOutput {
 // No output renders faster than this: a play whose first sound is faster (a type 9 block may
 // say 4.29 GHz) is resampled down to it, as the device output resamples every play to its own.
 inline constexpr double kMaxOutputRateHz = 192000;
+// Nor slower than the slowest rate a time constant can give: a play whose first sound is slower
+// (a type 9 block may say 1 Hz) is resampled up, so that the sound after it, at any rate, keeps
+// its frames and the play its pace.
+inline constexpr double kMinOutputRateHz = 1e6 / 256;
+
+// `play` as an output that takes any format runs it: one or two channels, the rate within the
+// floor and the ceiling.
+inline AudioFormat ClampedOutputFormat(AudioFormat play) {
+  play.channels = play.channels == 2 ? 2 : 1;
+  play.rate_hz = play.rate_hz < kMinOutputRateHz   ? kMinOutputRateHz
+                 : play.rate_hz > kMaxOutputRateHz ? kMaxOutputRateHz
+                                                   : play.rate_hz;
+  return play;
+}
 
 // Where the sound goes and how loud, as the command line chose it.
 struct AudioChoice {
   std::string output = "sdl";  // "sdl", "null" or "wav:PATH"
   std::string device_name;     // the SDL output device; empty: the system's default
   int volume_percent = 100;    // the player's own gain, 0-100, for every output
+  // The device output opens in each play's own format (the sound server resamples where the
+  // device needs it) with a buffer of about 45 ms, for a player of files: a play then runs as
+  // long as its source gives frames, across files. Otherwise it takes the device's format with
+  // the machine's buffer, as the full-screen program's card needs.
+  bool plays_in_own_format = false;
 };
 
 // On failure returns null with `error` saying why, for the device every audio system tried and
@@ -69,6 +88,10 @@ std::unique_ptr<AudioOutput> OpenAudioOutput(const AudioChoice& choice, Clock& c
 std::unique_ptr<AudioOutput> OpenSdlAudioOutput(const AudioChoice& choice, std::string& error);
 std::unique_ptr<AudioOutput> OpenPacedAudioOutput(Clock& clock, std::string wav_path,
                                                   int volume_percent);
+
+// Whether a WAV file can be written at `path`: a regular file or none, in a directory that
+// takes files; false with `error` ("cannot write PATH: ...") otherwise.
+bool CanWriteWavAt(const std::string& path, std::string& error);
 
 // SDL's output devices by name, as `device_name` takes them, on the audio system a play would
 // use; empty with `error` saying why when there is none. Not while a machine's device output

@@ -123,11 +123,7 @@ class PacedAudioOutput final : public AudioOutput {
     Stop();
   }
 
-  AudioFormat FormatFor(AudioFormat play) const override {
-    play.channels = play.channels == 2 ? 2 : 1;
-    play.rate_hz = std::min(play.rate_hz, kMaxOutputRateHz);
-    return play;
-  }
+  AudioFormat FormatFor(AudioFormat play) const override { return ClampedOutputFormat(play); }
 
   void Play(AudioSource& source, AudioFormat format) override {
     {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -38,6 +39,10 @@ using std::chrono::milliseconds;
 // Quendrel and of the server): 2048 frames 35 and 44 ms, against SoX's play 46 and 56 ms; 1024
 // frames 41 and 88 ms; 512 frames 75 and 215 ms. None underran.
 constexpr Uint16 kPeriodFrames = 2048;
+// A player of files opens the device in each play's own format with a period of this long: the
+// server holds about one and the callback fills the next, so that a pause or a skip is heard
+// within 100 ms, with as few wake-ups as that allows.
+constexpr double kOwnFormatPeriodSeconds = 0.045;
 constexpr milliseconds kStartPatience{3000};  // for SDL's audio to start, at the machine's start
 constexpr milliseconds kOpenPatience{1000};   // for the device to open when a play starts
 // A device that asks for no frames for this long during a play has been lost: normally it asks
@@ -54,12 +59,16 @@ constexpr milliseconds kEndPatience{1000};  // for the device thread when the ou
 // when the output goes away finds this record where it was.
 struct SdlDevice {
   explicit SdlDevice(const AudioChoice& choice)
-      : device_name(choice.device_name), volume_percent(choice.volume_percent) {}
+      : device_name(choice.device_name),
+        volume_percent(choice.volume_percent),
+        own_format(choice.plays_in_own_format) {}
 
   std::mutex mutex;
   std::condition_variable changed;
   const std::string device_name;  // empty: the system's default
   const int volume_percent;
+  const bool own_format;    // each device opens in its play's format (AudioChoice)
+  AudioFormat play_format;  // of the latest play asked for
 
   enum class Start { Pending, Done, Failed } start = Start::Pending;
   std::string start_error;
@@ -199,6 +208,12 @@ void OpenDevice(SdlDevice& d, Lock& lock) {
   const uint64_t play = d.plays_asked;
   const bool restart = std::exchange(d.restart, false);
   SDL_AudioSpec wanted = d.format;
+  if (d.own_format) {
+    wanted.freq = static_cast<int>(std::lround(d.play_format.rate_hz));
+    wanted.channels = d.play_format.channels;
+    wanted.samples = static_cast<Uint16>(
+        std::clamp(std::lround(d.play_format.rate_hz * kOwnFormatPeriodSeconds), 128L, 16384L));
+  }
   const char* name = d.device_name.empty() ? nullptr : d.device_name.c_str();
   std::string error, system = d.system;
   SDL_AudioDeviceID id = 0;
@@ -229,6 +244,12 @@ void OpenDevice(SdlDevice& d, Lock& lock) {
     return;
   }
   d.system = system;
+  if (d.own_format) {
+    d.format.freq = wanted.freq;
+    d.format.channels = wanted.channels;
+    d.format.samples = wanted.samples;
+    d.latency = FramesToDuration(d, wanted.samples);
+  }
   d.device = d.fill_device = id;
   d.last_fill = SteadyClock::now();
   d.fills = 0;
@@ -270,7 +291,9 @@ void RunDevice(std::shared_ptr<SdlDevice> shared) {
   Lock lock(d.mutex);
   StartAudio(d, lock);
   while (d.start == SdlDevice::Start::Done && !(d.quit && d.device == 0)) {
-    if (d.device != 0 && (d.source == nullptr || d.quit || d.restart)) {
+    // A device in its own format serves one play: the next opens one in its format.
+    const bool stale = d.own_format && d.plays_served < d.plays_asked;
+    if (d.device != 0 && (d.source == nullptr || d.quit || d.restart || stale)) {
       CloseDevice(d, lock);
     } else if (d.device == 0 && d.source != nullptr && d.plays_served < d.plays_asked) {
       OpenDevice(d, lock);
@@ -328,14 +351,16 @@ class SdlAudioOutput final : public AudioOutput {
       thread_.detach();
   }
 
-  AudioFormat FormatFor(AudioFormat) const override {
+  AudioFormat FormatFor(AudioFormat play) const override {
+    if (shared_->own_format) return ClampedOutputFormat(play);
     return {static_cast<double>(shared_->format.freq), shared_->format.channels};
   }
 
-  void Play(AudioSource& source, AudioFormat) override {
+  void Play(AudioSource& source, AudioFormat format) override {
     SdlDevice& d = *shared_;
     Lock lock(d.mutex);
     d.source = nullptr;
+    d.play_format = format;
     if (d.in_sdl && SteadyClock::now() - d.in_sdl_since > kOpenPatience) {
       NotAnswering(d, source);
       return;
@@ -346,7 +371,8 @@ class SdlAudioOutput final : public AudioOutput {
     d.last_fill = SteadyClock::now();
     d.changed.notify_all();
     if (!d.changed.wait_for(lock, kOpenPatience, [&] {
-          return d.source == nullptr || (d.device != 0 && !d.restart) || d.plays_served >= play;
+          return d.source == nullptr || d.plays_served >= play ||
+                 (!d.own_format && d.device != 0 && !d.restart);
         })) {
       d.source = nullptr;
       NotAnswering(d, source);

@@ -13,7 +13,7 @@
 namespace {
 
 // A trial device closes after SDL's two periods of draining: a short period keeps that short.
-constexpr Uint16 kTrialPeriodFrames = 256;
+constexpr Uint16 kTrialPeriodFrames = 64;
 
 std::vector<std::string> SplitList(std::string_view list) {
   std::vector<std::string> items;

@@ -59,7 +59,17 @@ bool WavFile::Open(const std::string& path, AudioFormat format, std::string& err
   error_.clear();
   uint8_t header[kHeaderBytes];
   BuildHeader(header, format_, 0);
-  if (std::fwrite(header, 1, kHeaderBytes, file_) != kHeaderBytes) error_ = WriteError(path_);
+  // The header goes out at once: a file that cannot even take it (a full disk) is not left
+  // behind empty.
+  if (std::fwrite(header, 1, kHeaderBytes, file_) != kHeaderBytes || std::fflush(file_) != 0) {
+    error = WriteError(path_);
+    struct stat entry {};
+    const bool regular = ::fstat(::fileno(file_), &entry) == 0 && S_ISREG(entry.st_mode);
+    std::fclose(file_);
+    file_ = nullptr;
+    if (regular) ::unlink(path_.c_str());
+    return false;
+  }
   return true;
 }
 
