@@ -494,6 +494,35 @@ TEST(TerminalHostTest, LateAnswersAreNoKeysAndStillBringThePalette) {
   ExpectTerminalRestored(*pty);
 }
 
+// rxvt-unicode ends each palette answer with a lone ESC; a slow link cuts the answers in the
+// middle of one and brings the rest late. None of it is a key, the keys typed before and after
+// come out in order, and one Escape is one Escape.
+TEST(TerminalHostTest, AnswersCutAndLateAreNoKeysInAnyTerminalsForm) {
+  std::string answers;
+  for (int entry = 0; entry < 16; ++entry) {
+    answers += "\x1b]4;" + std::to_string(entry) + ";rgb:cdcd/0000/0000\x1b";
+  }
+  answers += "\x1b[?2026;0$y\x1b[?1;2c";
+  const std::size_t cut = answers.find("\x1b]4;9;") + 1;  // right after an answer's ESC
+  PtyOptions options;
+  options.answer_script = {{std::chrono::milliseconds(0), "a" + answers.substr(0, cut)},
+                           {std::chrono::milliseconds(150), answers.substr(cut)},
+                           {std::chrono::milliseconds(160), "\t"}};
+  auto pty = PtyTerminal::Fork([] { return EchoProbe(); }, options);
+  ASSERT_TRUE(pty);
+  ASSERT_TRUE(pty->WaitFor(ShowsReady));
+  EXPECT_TRUE(pty->WaitFor(ShowsVgaYellowOnBlue)) << "the palette answers were taken";
+  ASSERT_TRUE(pty->WaitForText(6, "97/30 9/15 ")) << pty->Screen().RowText(6);
+  pty->Type("\x1b");
+  ASSERT_TRUE(pty->WaitForText(2, "key 27/1"));
+  EXPECT_TRUE(pty->Screen().RowText(3).starts_with("events 3 ")) << pty->Screen().RowText(3);
+  pty->Type("q");
+  ASSERT_TRUE(pty->WaitForEnd());
+  EXPECT_TRUE(SameModes(pty->ModesNow(), pty->InitialModes()));
+  EXPECT_NE(pty->Transcript().find("\x1b]4;15;rgb:cdcd/0000/0000\x1b\\"), std::string::npos)
+      << "the palette it reported is given back";
+}
+
 // Keys typed before the program asked its questions come out after, and in order.
 TEST(TerminalHostTest, KeysTypedAheadSurviveTheQuestions) {
   auto pty = PtyTerminal::Fork([] { return EchoProbe(); }, AnsweringPalette());
