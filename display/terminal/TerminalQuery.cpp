@@ -30,8 +30,8 @@ enum class AnswerKind { None, Unfinished, String, ControlSequence };
 AnswerKind AnswerStartingWith(std::string_view so_far) {
   bool unfinished = false;
   for (const std::string_view start : kAnswerStarts) {
-    if (so_far == start) return start == kPrivateAnswer ? AnswerKind::ControlSequence
-                                                        : AnswerKind::String;
+    if (so_far == start)
+      return start == kPrivateAnswer ? AnswerKind::ControlSequence : AnswerKind::String;
     if (start.starts_with(so_far)) unfinished = true;
   }
   return unfinished ? AnswerKind::Unfinished : AnswerKind::None;

@@ -50,7 +50,7 @@ class ReplyScanner {
   void Record(std::string_view answer);
 
   State state_ = State::Ground;
-  std::string held_;      // the start held, or the answer so far (at most its longest)
+  std::string held_;       // the start held, or the answer so far (at most its longest)
   bool overlong_ = false;  // the answer outgrew every real one: it is dropped when it ends
   TerminalAnswers answers_;
   std::array<std::string, 16> palette_;

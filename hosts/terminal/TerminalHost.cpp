@@ -16,9 +16,9 @@
 #include <string_view>
 
 #include "display/Cp437.h"
-#include "display/terminal/TerminalInput.h"
 #include "display/terminal/PageRows.h"
 #include "display/terminal/Presenter.h"
+#include "display/terminal/TerminalInput.h"
 #include "display/terminal/TerminalQuery.h"
 #include "hosts/terminal/TerminalFacts.h"
 #include "hosts/terminal/TerminalIo.h"

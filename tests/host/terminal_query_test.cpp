@@ -77,8 +77,8 @@ TEST(TerminalQueryTest, AnswersComeOutAndKeysStayInOrder) {
       {"a control ends a broken answer and is input; an answer too long is dropped whole",
        "\x1b]4;1;rgb:cd\tx\x1b[?1;2\x03y\x1bP>|" + std::string(300, 'v') + "\x1b\\z", "\tx\x03yz",
        0, false, -1, "", false},
-      {"an answer never finished is dropped when the wait ends", "q\x1b[?64;1;2", "q", 0, false,
-       -1, "", false},
+      {"an answer never finished is dropped when the wait ends", "q\x1b[?64;1;2", "q", 0, false, -1,
+       "", false},
       {"a colour that is not fit to be sent back", "\x1b]4;2;rgb:00/00/00;7;?\x1b\\", "", 0, false,
        -1, "", false},
   };
