@@ -19,7 +19,6 @@ constexpr std::size_t kSynchronizeAbove = 256;
 // Rewriting unchanged cells to get past them beats a cursor move only for a few cells.
 constexpr int kLongestRewrite = 8;
 
-constexpr std::string_view kBeginSynchronized = "\x1b[?2026h";
 constexpr std::string_view kEndSynchronized = "\x1b[?2026l";
 // Autowrap off, so that a cell in the last column never scrolls the screen; default pen.
 constexpr std::string_view kFullRedraw = "\x1b[?7l\x1b[m";
@@ -457,7 +456,7 @@ std::size_t PresentFrame(TerminalScreen& screen, const TextFrame& next, Terminal
   if (body.empty()) return 0;
   const std::size_t start = out.size();
   const bool synchronize = traits.synchronized_updates && body.size() > kSynchronizeAbove;
-  if (synchronize) out += kBeginSynchronized;
+  if (synchronize) out += kBeginSynchronizedUpdate;
   out += body;
   if (synchronize) out += kEndSynchronized;
   return out.size() - start;

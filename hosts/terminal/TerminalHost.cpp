@@ -51,6 +51,8 @@ termios g_saved_modes{};
 std::atomic<bool> g_full_screen{false};
 std::atomic<bool> g_title_saved{false};  // the user's title is on the terminal's title stack
 std::atomic<bool> g_raw_modes{false};
+std::atomic<bool> g_writing{false};             // bytes are being written to the terminal
+std::atomic<bool> g_frame_synchronized{false};  // a frame that begins a synchronized update
 std::array<LeaveBytes, 2> g_leave;
 std::atomic<int> g_leave_current{0};
 int g_saved_stderr = -1;  // the user's standard error while it points at /dev/null
@@ -92,6 +94,15 @@ void RestoreTitle() {
 // Async-signal-safe: only write(), tcsetattr(), dup2() and close() on data prepared in advance.
 void LeaveFullScreen() {
   if (g_full_screen.exchange(false)) {
+    // A fatal signal may have cut a frame: CAN ends the escape sequence that was cut, and a
+    // synchronized update it began is ended, one that never began is not.
+    constexpr char kCancel[] = "\x18";
+    constexpr char kCancelAndEndUpdate[] = "\x18\x1b[?2026l";
+    if (g_writing.load()) {
+      const bool synchronized = g_frame_synchronized.load();
+      const char* cancel = synchronized ? kCancelAndEndUpdate : kCancel;
+      WriteAll(g_terminal_out, cancel, synchronized ? sizeof kCancelAndEndUpdate - 1 : 1);
+    }
     const LeaveBytes& leave = g_leave[g_leave_current.load()];
     WriteAll(g_terminal_out, leave.bytes.data(), leave.length);
   }
@@ -128,24 +139,25 @@ void EnterRawModes(int when) {
 }
 
 // Alternate screen, mouse reporting with any-motion tracking in the SGR form, bracketed paste,
-// and the VGA's palette.
+// and the VGA's palette, as far as the terminal has them.
 std::string EnterBytes(const TerminalProfile& profile) {
+  const TerminalTraits& traits = profile.traits;
   std::string bytes;
-  if (profile.traits.alternate_screen) bytes += "\x1b[?1049h";
-  bytes += "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h\x1b[?2004h";
+  if (traits.alternate_screen) bytes += "\x1b[?1049h";
+  if (traits.mouse) bytes += "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+  if (traits.bracketed_paste) bytes += "\x1b[?2004h";
   if (profile.set_vga_palette) bytes += VgaPaletteSequence();
   return bytes;
 }
 
-// CAN first: should a fatal signal cut a frame, it ends the escape sequence that was cut.
-// The page is erased before the switch back, so that where the alternate screen does not
-// exist after all (GNU screen without "altscreen on", xterm with titeInhibit) only what is
-// printed after the end stays.
+// Undoes what EnterBytes and the frames turned on. The page is erased before the switch back,
+// so that where the alternate screen does not exist after all (GNU screen without "altscreen
+// on", xterm with titeInhibit) only what is printed after the end stays.
 std::string LeaveBytesFor(const TerminalProfile& profile, const std::string& palette_restore) {
   const TerminalTraits& traits = profile.traits;
-  std::string bytes = "\x18";
-  if (traits.synchronized_updates) bytes += "\x1b[?2026l";
-  bytes += "\x1b[m\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l\x1b[?2004l";
+  std::string bytes = "\x1b[m";
+  if (traits.mouse) bytes += "\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l";
+  if (traits.bracketed_paste) bytes += "\x1b[?2004l";
   if (traits.cursor_shape) bytes += "\x1b[0 q";
   bytes += "\x1b[?7h";
   if (profile.set_vga_palette) bytes += palette_restore;
@@ -178,7 +190,11 @@ struct TerminalHost::Session final : TerminalSignals::Reactions {
   std::string frame_bytes;
   std::unique_ptr<TerminalSignals> signals;
 
-  void Write(std::string_view bytes) { WriteAll(g_terminal_out, bytes.data(), bytes.size()); }
+  void Write(std::string_view bytes) {
+    g_writing = true;
+    WriteAll(g_terminal_out, bytes.data(), bytes.size());
+    g_writing = false;
+  }
 
   void ApplyProfile(const TerminalProfile& chosen) {
     profile = chosen;
@@ -241,7 +257,9 @@ struct TerminalHost::Session final : TerminalSignals::Reactions {
       frame_bytes += enter_bytes;
     }
     PresentFrame(screen, pending, size, profile.traits, frame_bytes);
+    g_frame_synchronized = frame_bytes.find(kBeginSynchronizedUpdate) != std::string::npos;
     Write(frame_bytes);  // one write per frame, the mode switch included
+    g_frame_synchronized = false;
     ++frames_written;
     frame_pending = false;
     frame_shown = true;

@@ -399,9 +399,9 @@ TEST(TerminalHostTest, FramesAreLimitedAndTheLastOneIsShown) {
   EXPECT_GT(presented, 100) << "the probe presented too few frames to tell";
   // Two at once at the start, then 60 a second, and the one still pending at the end.
   EXPECT_LE(written, 3 + micros * 60 / 1'000'000) << "more than 60 frames a second";
-  // What the full screen showed just before the restore (which starts with CAN).
+  // What the full screen showed just before the restore (which turns the mouse off first).
   VtermScreen shown;
-  shown.Feed(transcript.substr(0, transcript.find('\x18')));
+  shown.Feed(transcript.substr(0, transcript.find("\x1b[?1003l")));
   EXPECT_TRUE(shown.RowText(1).starts_with("frame " + std::to_string(presented) + " "))
       << "the last frame was never shown: " << shown.RowText(1);
 }
@@ -475,6 +475,55 @@ TEST(TerminalHostTest, TheLinuxConsoleGetsWhatItCanShow) {
   EXPECT_TRUE(pty->Screen().RowText(1).starts_with("probe ready"));
   EXPECT_TRUE(pty->Screen().RowText(4).starts_with("the final words"));
   EXPECT_TRUE(SameModes(pty->ModesNow(), pty->InitialModes()));
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The way out turns off what the way in turned on, and nothing else: no end of a synchronized
+// update that never began (kitty logs one), no mouse modes for a terminal without a mouse.
+TEST(TerminalHostTest, TheEndUndoesOnlyWhatWasTurnedOn) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> environment;
+    bool mouse;
+  };
+  // Kitty takes synchronized updates; the probe's small frames need none.
+  const Case cases[] = {
+      {"kitty", {"TERM=xterm-kitty", "KITTY_WINDOW_ID=1"}, true},
+      {"the Linux console", {"TERM=linux"}, false},
+      {"a VT100", {"TERM=vt100"}, false},
+      {"GNU screen", {"TERM=screen"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyOptions options;
+    options.environment = c.environment;
+    options.silent = true;  // so that kitty's synchronized updates come from its name
+    auto pty = PtyTerminal::Fork([] { return EchoProbe(); }, options);
+    ASSERT_TRUE(pty);
+    ASSERT_TRUE(pty->WaitFor(ShowsReady));
+    pty->Type("x");
+    ASSERT_TRUE(pty->WaitForText(2, "key 120/45"));
+    pty->Type("q");
+    ASSERT_TRUE(pty->WaitForEnd());
+    const std::string& transcript = pty->Transcript();
+    EXPECT_EQ(Occurrences(transcript, "\x1b[?2026l"), Occurrences(transcript, "\x1b[?2026h"));
+    for (const char* mode : {"1000", "1002", "1003", "1006"}) {
+      const std::string on = std::string("\x1b[?") + mode + "h";
+      const std::string off = std::string("\x1b[?") + mode + "l";
+      EXPECT_EQ(Occurrences(transcript, on), c.mouse ? 1u : 0u) << mode;
+      EXPECT_EQ(Occurrences(transcript, off), Occurrences(transcript, on)) << mode;
+    }
+    EXPECT_EQ(Occurrences(transcript, "\x1b[?2004l"), Occurrences(transcript, "\x1b[?2004h"));
+    EXPECT_EQ(transcript.find('\x18'), std::string::npos) << "no frame was cut";
+    EXPECT_TRUE(SameModes(pty->ModesNow(), pty->InitialModes()));
+  }
 }
 
 // On a slow link the answers come after start has stopped waiting for them; they are still
