@@ -25,6 +25,7 @@
 #include "hosts/terminal/TerminalSignals.h"
 #include "platform/host/SignalPipe.h"
 #include "platform/host/Signals.h"
+#include "platform/host/VisibleText.h"
 
 namespace {
 
@@ -455,11 +456,9 @@ void TerminalHost::SetTitle(std::string_view title) {
   // The Linux console has no title: it would print the words of the sequence on the screen.
   if (session_->closed || session_->facts.term.starts_with("linux")) return;
   std::string bytes = g_title_saved.exchange(true) ? "" : "\x1b[22;2t";
-  bytes += "\x1b]2;";
-  for (const char c : title) {
-    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) bytes += c;  // no escape ends early
-  }
-  bytes += '\a';
+  // The title may name a device or a file: nothing in it may end the sequence early (a C1 ST
+  // or BEL) or begin another.
+  bytes += "\x1b]2;" + VisibleText(title) + "\a";
   session_->Write(bytes);
 }
 
