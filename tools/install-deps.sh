@@ -16,6 +16,7 @@ test+=(clang-format git)  # tools/check-format.sh
 # validator, its type against shared-mime-info's.
 test+=(bash-completion desktop-file-utils shared-mime-info)
 test+=(xvfb)  # an X server of the tests' own, for the window that loses it
+test+=(screen)  # Quendrel inside GNU screen
 # The sound peers: SoX's pulseaudio handler, aplay through the pulse ALSA plugin, ffplay.
 bench=(libbenchmark-dev libncurses-dev alsa-utils libasound2-plugins sox libsox-fmt-pulse ffmpeg
        pulseaudio pulseaudio-utils time)
