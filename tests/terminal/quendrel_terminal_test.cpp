@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -129,6 +130,14 @@ TEST(QuendrelTerminalAnswers, OneEscapeQuitsInsideGnuScreen) {
   TestDrive drive{"terminal"};
   TestDrive sockets{"screen"};
   std::filesystem::permissions(sockets.Root(), std::filesystem::perms::owner_all);
+  // Screen's own process outlives a client that is killed: a failed test ends it too.
+  struct EndScreenSessions {
+    std::string directory;
+    ~EndScreenSessions() {
+      const std::string quit = "SCREENDIR=" + directory + " screen -X quit >/dev/null 2>&1";
+      if (std::system(quit.c_str()) != 0) return;  // none was left
+    }
+  } end_sessions{sockets.Root().string()};
   PtyOptions options;
   options.working_directory = drive.Root().string();
   options.environment = {"SCREENDIR=" + sockets.Root().string()};
