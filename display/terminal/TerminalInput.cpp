@@ -35,12 +35,18 @@ void TerminalInput::Take(std::span<const uint8_t> bytes, uint64_t now,
 
 void TerminalInput::Tick(uint64_t now, std::vector<HostEvent>& out) {
   if (awaiting_answers_ && now - asked_micros_ >= kLateAnswerMicros) EndAnswers();
-  if (!pending_.empty() && now - last_input_micros_ >= kEscapeTimeoutMicros) Decode(true, out);
+  if (PendingTimesOut() && now - last_input_micros_ >= kEscapeTimeoutMicros) Decode(true, out);
+}
+
+// An unfinished sequence times out, unless the scanner holds an ESC that may go on with it
+// (ESC, then the ESC held: Alt-Escape once the held one is known to begin no answer).
+bool TerminalInput::PendingTimesOut() const {
+  return !pending_.empty() && !replies_.HoldsLoneEscape();
 }
 
 uint64_t TerminalInput::NextDeadline() const {
   uint64_t deadline = std::numeric_limits<uint64_t>::max();
-  if (!pending_.empty()) deadline = last_input_micros_ + kEscapeTimeoutMicros;
+  if (PendingTimesOut()) deadline = last_input_micros_ + kEscapeTimeoutMicros;
   if (awaiting_answers_) deadline = std::min(deadline, asked_micros_ + kLateAnswerMicros);
   return deadline;
 }

@@ -39,6 +39,7 @@ class TerminalInput {
 
  private:
   void EndAnswers();
+  bool PendingTimesOut() const;
   void Decode(bool timed_out, std::vector<HostEvent>& out);
 
   ReplyScanner replies_;

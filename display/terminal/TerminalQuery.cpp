@@ -219,7 +219,8 @@ std::size_t ReplyScanner::Scan(std::span<const uint8_t> bytes, std::vector<uint8
 }
 
 void ReplyScanner::Close(std::vector<uint8_t>& keys) {
-  if (HoldsLoneEscape()) keys.push_back(kEsc);
+  // Bytes that only began a start (ESC ] is Alt-], a lone ESC the Escape key) were typed.
+  if (state_ == State::Start) keys.insert(keys.end(), held_.begin(), held_.end());
   if (state_ == State::StringEscape) Finish();
   Abandon();
 }

@@ -33,7 +33,8 @@ class ReplyScanner {
   // how many of the bytes appended had been held from an earlier call (at the front of them).
   std::size_t Scan(std::span<const uint8_t> bytes, std::vector<uint8_t>& keys);
   // No more answers are awaited. An answer still unfinished is dropped, unless all it lacks is
-  // what would follow its final ESC; a lone ESC held is a key and goes to `keys`.
+  // what would follow its final ESC; bytes held that only begin a start (a lone ESC, ESC ])
+  // were keys and go to `keys`.
   void Close(std::vector<uint8_t>& keys);
 
   const TerminalAnswers& Answers() const { return answers_; }
