@@ -11,10 +11,9 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vterm.h>
-
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -67,7 +66,8 @@ constexpr int kMeasuredSeconds = 10;
     }
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const long wait_ms = (next.tv_sec - now.tv_sec) * 1000 + (next.tv_nsec - now.tv_nsec) / 1'000'000;
+    const long wait_ms =
+        (next.tv_sec - now.tv_sec) * 1000 + (next.tv_nsec - now.tv_nsec) / 1'000'000;
     pollfd keyboard{STDIN_FILENO, POLLIN, 0};
     if (poll(&keyboard, 1, static_cast<int>(std::max(0L, wait_ms))) > 0) {
       char typed[64];
