@@ -1,12 +1,14 @@
 // The command-line player's reading of a voice file and its --info listing, over any bytes
-// (half the time behind a proper header, so that the blocks are reached). Aborts when a header
-// refused gives no reason or a reason of more than one line, when the listing's blocks do not
-// follow one another inside the file, when the playing time is not a time, and when the
-// listing holds a control character other than its line ends: the listing goes to the
-// terminal, and a text block's bytes are the file's own.
+// (half the time behind a proper header, so that the blocks are reached), and its playing time
+// where no repeat would make that slow to find. Aborts when a header refused gives no reason or
+// a reason of more than one line, when the listing's blocks do not follow one another inside
+// the file, when the playing time is not a time, and when the listing holds a control
+// character other than its line ends: the listing goes to the terminal, and a text block's
+// bytes are the file's own.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -19,6 +21,8 @@
 #include "player/VocTime.h"
 
 namespace {
+
+constexpr uint8_t kRepeatStart = 6;
 
 void Require(bool promise) {
   if (!promise) abort();
@@ -69,8 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
     Require(block.offset >= next && block.offset < file.size());
     next = block.offset + 1;
   }
-  const VocTime time = VocDataTime(std::span(file).subspan(header->first_block));
-  Require(std::isfinite(time.seconds) && time.seconds >= 0);
+  // The time is found by playing the data through; a repeat may play it 65,535 times over, so
+  // that one unit would take seconds: those are left to voc_fuzz, which models repeats.
+  const bool repeats =
+      std::any_of(listing.blocks.begin(), listing.blocks.end(),
+                  [](const VocBlockLine& block) { return block.type == kRepeatStart; });
+  if (!repeats) {
+    const VocTime time = VocDataTime(std::span(file).subspan(header->first_block));
+    Require(std::isfinite(time.seconds) && time.seconds >= 0);
+  }
   CheckListingText(FormatVocListing("file.voc", file, *header, listing, "1.000 s"));
   return 0;
 }
