@@ -1,17 +1,21 @@
 // The whole program in a pseudo-terminal, as a user runs it: how long until the first frame of
 // the intro, and what the command loop costs while it waits for a key with the scroller moving
 // (CPU per wall second and peak memory of the process), silent and with the sound device open
-// on a PulseAudio null sink (the device streams silence while nothing plays). Beside it the
-// same in a window (--display window) on an X server of the benchmark's own (Xvfb), with the
-// X server's own CPU for drawing what the window sends.
+// on a PulseAudio null sink (the device streams silence while nothing plays). Beside it, in
+// the same terminal and the same run, the floor: a program that does nothing but move a
+// scroller line 20 times a second, as the main screen's does (the budget is 1.5 times its
+// cost). And the same program in a window (--display window) on an X server of the
+// benchmark's own (Xvfb), with the X server's own CPU for drawing what the window sends.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +46,46 @@ struct Child {
   pid_t pid = -1;
   int fd = -1;
 };
+
+constexpr int kMeasuredSeconds = 10;
+
+// The floor: the scroller's row rewritten every 50 ms, the text moved on by a character, and
+// the keyboard watched in between, as any program that shows a moving line and waits for a
+// key must do. Nothing else.
+[[noreturn]] void ScrollLikeTheMainScreen() {
+  const std::string text =
+      " Q U E N D R E L  Ver 1.0   This Program Is For Playing Voice Files Through The Sound "
+      "Card       ";
+  timespec next{};
+  clock_gettime(CLOCK_MONOTONIC, &next);
+  for (std::size_t step = 0;; ++step) {
+    next.tv_nsec += 50'000'000;
+    if (next.tv_nsec >= 1'000'000'000) {
+      next.tv_nsec -= 1'000'000'000;
+      ++next.tv_sec;
+    }
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long wait_ms =
+        (next.tv_sec - now.tv_sec) * 1000 + (next.tv_nsec - now.tv_nsec) / 1'000'000;
+    pollfd keyboard{STDIN_FILENO, POLLIN, 0};
+    if (poll(&keyboard, 1, static_cast<int>(std::max(0L, wait_ms))) > 0) {
+      char typed[64];
+      if (read(STDIN_FILENO, typed, sizeof typed) <= 0) _exit(0);
+    }
+    std::string row = "\x1b[22;2H";
+    for (int column = 0; column < 78; ++column) row += text[(step + column) % text.size()];
+    if (write(STDOUT_FILENO, row.data(), row.size()) < 0) _exit(0);
+  }
+}
+
+Child SpawnFloor() {
+  struct winsize size = {25, 80, 0, 0};
+  Child child;
+  child.pid = forkpty(&child.fd, nullptr, nullptr, &size);
+  if (child.pid == 0) ScrollLikeTheMainScreen();
+  return child;
+}
 
 Child Spawn(const std::string& drive, const char* audio) {
   struct winsize size = {25, 80, 0, 0};
@@ -111,9 +155,9 @@ IdleFigures MeasureIdle(const char* audio) {
     figures.reached_main_screen = ScreenRow(term, 23).rfind("Sound Blaster Mode", 0) == 0;
   }
   if (figures.reached_main_screen) {
-    double cpu_before = bench_usage::CpuSecondsOf(child.pid);
+    double cpu_before = bench_usage::RunSecondsOf(child.pid);
     auto window_start = Clock::now();
-    auto window_end = window_start + std::chrono::seconds(10);
+    auto window_end = window_start + std::chrono::seconds(kMeasuredSeconds);
     // The first two messages start at column 1 of row 22 about 4 and 8 seconds in.
     std::optional<Clock::time_point> first_message, second_message;
     while (Pump(child, term, window_end)) {
@@ -129,7 +173,7 @@ IdleFigures MeasureIdle(const char* audio) {
       figures.message_s = std::chrono::duration<double>(*second_message - *first_message).count();
     }
     double wall = std::chrono::duration<double>(Clock::now() - window_start).count();
-    figures.cpu_percent = 100.0 * (bench_usage::CpuSecondsOf(child.pid) - cpu_before) / wall;
+    figures.cpu_percent = 100.0 * (bench_usage::RunSecondsOf(child.pid) - cpu_before) / wall;
     figures.peak_kb = bench_usage::PeakKilobytesOf(child.pid);
   }
   kill(child.pid, SIGTERM);
@@ -138,6 +182,26 @@ IdleFigures MeasureIdle(const char* audio) {
   close(child.fd);
   vterm_free(term);
   return figures;
+}
+
+// The floor's CPU per wall second over the same time, read and shown by the same terminal.
+double MeasureFloor() {
+  VTerm* term = vterm_new(25, 80);
+  vterm_set_utf8(term, 1);
+  vterm_screen_reset(vterm_obtain_screen(term), 1);
+  const Child child = SpawnFloor();
+  Pump(child, term, Clock::now() + std::chrono::milliseconds(200));  // started
+  const double cpu_before = bench_usage::RunSecondsOf(child.pid);
+  const auto window_start = Clock::now();
+  while (Pump(child, term, window_start + std::chrono::seconds(kMeasuredSeconds))) {
+  }
+  const double wall = std::chrono::duration<double>(Clock::now() - window_start).count();
+  const double percent = 100.0 * (bench_usage::RunSecondsOf(child.pid) - cpu_before) / wall;
+  kill(child.pid, SIGTERM);
+  waitpid(child.pid, nullptr, 0);
+  close(child.fd);
+  vterm_free(term);
+  return percent;
 }
 
 struct WindowFigures {
@@ -179,14 +243,14 @@ WindowFigures MeasureWindowIdle(bench_x::Xvfb& x) {
     if (!figures.reached_main_screen) usleep(50'000);
   }
   if (figures.reached_main_screen) {
-    const double cpu_before = bench_usage::CpuSecondsOf(pid);
-    const double server_before = bench_usage::CpuSecondsOf(x.Pid());
+    const double cpu_before = bench_usage::RunSecondsOf(pid);
+    const double server_before = bench_usage::RunSecondsOf(x.Pid());
     const auto window_start = Clock::now();
-    sleep(10);
+    sleep(kMeasuredSeconds);
     const double wall = std::chrono::duration<double>(Clock::now() - window_start).count();
-    figures.cpu_percent = 100.0 * (bench_usage::CpuSecondsOf(pid) - cpu_before) / wall;
+    figures.cpu_percent = 100.0 * (bench_usage::RunSecondsOf(pid) - cpu_before) / wall;
     figures.x_server_cpu_percent =
-        100.0 * (bench_usage::CpuSecondsOf(x.Pid()) - server_before) / wall;
+        100.0 * (bench_usage::RunSecondsOf(x.Pid()) - server_before) / wall;
     figures.peak_kb = bench_usage::PeakKilobytesOf(pid);
   }
   kill(pid, SIGTERM);
@@ -195,7 +259,7 @@ WindowFigures MeasureWindowIdle(bench_x::Xvfb& x) {
 }
 
 // The window beside the terminal: the same program, the same screen, the same ten seconds.
-void ReportWindowIdle() {
+void ReportWindowIdle(double terminal_cpu_percent) {
   bench_x::Xvfb x;
   if (!x.Running()) {
     std::printf("window_main_loop: failed (no Xvfb)\n");
@@ -208,6 +272,9 @@ void ReportWindowIdle() {
   }
   std::printf("window_main_loop_cpu_percent_of_a_core: %.2f\n", window.cpu_percent);
   std::printf("window_x_server_cpu_percent_of_a_core: %.2f\n", window.x_server_cpu_percent);
+  const double both = window.cpu_percent + window.x_server_cpu_percent;
+  std::printf("window_with_x_server_over_terminal: %.2f (budget 1.00: %s)\n",
+              both / terminal_cpu_percent, both <= terminal_cpu_percent ? "within" : "over");
   std::printf("window_peak_memory_kb: %ld\n", window.peak_kb);
 }
 
@@ -227,9 +294,18 @@ int main() {
   } else {
     std::printf("scroller_message_s: failed (two messages not seen in 10 s)\n");
   }
-  std::printf("main_loop_cpu_percent_of_a_core: %.2f\n", silent.cpu_percent);
+  std::printf("main_loop_cpu_percent_of_a_core: %.3f\n", silent.cpu_percent);
+  const double floor = MeasureFloor();
+  std::printf("floor_scroller_only_cpu_percent_of_a_core: %.3f\n", floor);
+  if (floor > 0) {
+    const double ratio = silent.cpu_percent / floor;
+    std::printf("main_loop_over_floor: %.2f (budget 1.50: %s)\n", ratio,
+                ratio <= 1.5 ? "within" : "over");
+  } else {
+    std::printf("main_loop_over_floor: failed (the floor did not run)\n");
+  }
   std::printf("peak_memory_kb: %ld\n", silent.peak_kb);
-  ReportWindowIdle();
+  ReportWindowIdle(silent.cpu_percent);
 
   bench_audio::PulseServer server;
   bench_audio::MonitorRecorder recorder;

@@ -41,6 +41,21 @@ inline double CpuSecondsOf(pid_t pid) {
   return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// The time every living thread of `pid` has run so far, in seconds, to the nanosecond (the
+// scheduler's own count): an idle program's few milliseconds a second are below the clock
+// tick that CpuSecondsOf counts in.
+inline double RunSecondsOf(pid_t pid) {
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code error;
+  unsigned long long nanoseconds = 0;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream schedstat(task.path() / "schedstat");
+    unsigned long long ran = 0;
+    if (schedstat >> ran) nanoseconds += ran;
+  }
+  return static_cast<double>(nanoseconds) / 1e9;
+}
+
 // The largest resident set `pid` has had, in kilobytes; -1 when it cannot be read.
 inline long PeakKilobytesOf(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");

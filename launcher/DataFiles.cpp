@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host/VisibleText.h"
 #include "platform/host/files/HostFiles.h"
 
 namespace {
@@ -50,11 +51,17 @@ std::string FindDataDir() {
   return FollowRelative(ParentHostPath(exe), QUENDREL_DATA_FROM_BINARY);
 }
 
+// Each directory on a line of its own, so that the lines fit the terminal however long the
+// paths are.
 std::string DriverSearchNote(const MachineConfig& config) {
   const bool appends = config.append && !config.data_dir.empty();
   if (HoldsDriver(config.start_dir) || (appends && HoldsDriver(config.data_dir))) return "";
-  std::string note = "quendrel: " + std::string(kDriverFileName) + " was looked for in " +
-                     config.start_dir + " (the DOS current directory)";
-  if (appends) return note + " and in " + config.data_dir + " (the data directory)";
-  return note + " only" + (config.append ? " (no data directory was found)" : " (--no-append)");
+  const std::string looked_for = "quendrel: " + std::string(kDriverFileName) + " was looked for ";
+  const std::string start_dir = "  " + VisibleText(config.start_dir) + "\n";
+  if (appends) {
+    return looked_for + "in the DOS current directory,\n" + start_dir +
+           "and in the data directory,\n  " + VisibleText(config.data_dir);
+  }
+  return looked_for + "only in the DOS current directory,\n" + start_dir +
+         (config.append ? "as no data directory was found" : "as --no-append asks");
 }

@@ -12,5 +12,5 @@
 std::string FindDataDir();
 
 // When the driver image is in none of the places the machine looks (the DOS current directory,
-// then the data directory unless --no-append), one line that names them; otherwise "".
+// then the data directory unless --no-append), the lines that name them; otherwise "".
 std::string DriverSearchNote(const MachineConfig& config);

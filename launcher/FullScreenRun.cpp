@@ -1,12 +1,12 @@
 #include "launcher/FullScreenRun.h"
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "hosts/terminal/TerminalHost.h"
 #include "launcher/DataFiles.h"
 #include "launcher/ProgramRun.h"
+#include "launcher/ReportLines.h"
 #include "launcher/WindowLaunch.h"
 #include "platform/bios/Display.h"
 #include "platform/host/Clock.h"
@@ -27,7 +27,7 @@ bool MakeConfig(const LauncherChoice& choice, MachineConfig& config) {
   const std::string start = CurrentHostDirectory();
   const std::string root = choice.drive ? CanonicalHostPath(*choice.drive) : start;
   if (!IsDirectory(root)) {
-    std::fprintf(stderr, "quendrel: %s: not a directory\n", choice.drive.value_or(".").c_str());
+    Report(stderr, "quendrel: " + choice.drive.value_or(".") + ": not a directory");
     return false;
   }
   config.drive_root = root;
@@ -52,7 +52,7 @@ struct MachineOnTerminal {
 int WithDriverSearchNote(const MachineConfig& config, int exit_code) {
   if (exit_code == kFatalReportExitCode) {
     const std::string note = DriverSearchNote(config);
-    if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
+    if (!note.empty()) ReportAfterScreen(note);
   }
   return exit_code;
 }
@@ -89,7 +89,7 @@ int RunFullScreen(const LauncherChoice& choice, ProgramEntry program) {
                                 RunInWindow(machine.record, clock, choice.display, program, error));
   }
   if (!machine.terminal) {
-    std::fprintf(stderr, "quendrel: %s\n", error.c_str());
+    Report(stderr, "quendrel: " + error);
     return kUsageExitCode;
   }
   machine.record.host = machine.terminal.get();

@@ -13,6 +13,7 @@
 #include "launcher/DataFiles.h"
 #include "launcher/FullScreenRun.h"
 #include "launcher/LauncherOptions.h"
+#include "launcher/ReportLines.h"
 #include "platform/host/Clock.h"
 #include "platform/host/VisibleText.h"
 #include "platform/host/audio/AudioOutput.h"
@@ -33,14 +34,15 @@ int ListDevices() {
   std::string error;
   const std::vector<std::string> devices = ListAudioDevices(error);
   if (!error.empty()) {
-    std::fprintf(stderr, "quendrel: cannot list the sound devices: %s\n", error.c_str());
+    Report(stderr, "quendrel: cannot list the sound devices: " + error);
     return kFailedExitCode;
   }
   if (devices.empty()) {
-    std::fprintf(stderr, "quendrel: no sound devices found\n");
+    Report(stderr, "quendrel: no sound devices found");
     return kFailedExitCode;
   }
-  for (const std::string& device : devices) std::printf("%s\n", device.c_str());
+  // The names come from the sound server: a control in one must not reach the terminal.
+  for (const std::string& device : devices) std::printf("%s\n", VisibleText(device).c_str());
   return 0;
 }
 
@@ -63,7 +65,7 @@ int PlayOnLineTerminal(const LauncherChoice& choice) {
   std::string error;
   std::unique_ptr<LineTerminal> terminal = LineTerminal::Open(clock, error);
   if (!terminal) {
-    std::fprintf(stderr, "quendrel: %s\n", error.c_str());
+    Report(stderr, "quendrel: " + error);
     return kFailedExitCode;
   }
   PlayChoice play;
@@ -103,7 +105,7 @@ int WriteVoiceFile(const LauncherChoice& choice) {
 }
 
 int UsageError(const std::string& error) {
-  std::fprintf(stderr, "quendrel: %s\nTry quendrel --help for the options.\n", error.c_str());
+  Report(stderr, "quendrel: " + error + "\nTry quendrel --help for the options.");
   return kUsageExitCode;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "converter/VocLayout.h"
+#include "platform/host/VisibleText.h"
 
 namespace {
 
@@ -487,7 +488,7 @@ std::string LauncherUsage(std::string_view data_dir) {
       "\n"
       "Data files: CT-VOICE.DRV, Quendrel.Voc and By.Voc are looked for in the DOS\n"
       "current directory, then in " +
-      std::string(data_dir) +
+      VisibleText(data_dir) +
       ".\n"
       "\n"
       "Exit status: 0 done; 1 a fatal report, \"File Too Big!\" or a file that did\n"

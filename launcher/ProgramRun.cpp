@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "launcher/ReportLines.h"
 #include "platform/host/Signals.h"
 #include "platform/machine/MachineParts.h"
 #include "platform/runtime/Program.h"
@@ -32,7 +33,7 @@ ProgramOutcome RunProgram(MachineRecord& record, ProgramEntry program) {
 
 int FinishRun(MachineRecord& record, const ProgramOutcome& outcome) {
   StopMachine();
-  for (const std::string& line : record.deferred_stderr) std::fprintf(stderr, "%s\n", line.c_str());
+  for (const std::string& line : record.deferred_stderr) ReportAfterScreen(line);
   if (outcome.end_signal) {
     std::fflush(nullptr);
     EndBySignal(outcome.end_signal);

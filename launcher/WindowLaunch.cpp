@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "hosts/window/WindowHost.h"
 #include "launcher/ProgramRun.h"
+#include "launcher/ReportLines.h"
 #include "platform/bios/Display.h"
 
 namespace {
@@ -52,7 +54,7 @@ int RunInWindow(MachineRecord& record, Clock& clock, const DisplayChoice& choice
   const std::unique_ptr<WindowHost> window = WindowHost::Open(clock, options, error);
   if (!window) {
     const std::string before = no_terminal.empty() ? "" : no_terminal + ", and ";
-    std::fprintf(stderr, "quendrel: %s%s\n", before.c_str(), error.c_str());
+    Report(stderr, "quendrel: " + before + error);
     return kNoDisplayExitCode;
   }
   record.host = window.get();

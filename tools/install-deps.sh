@@ -3,10 +3,11 @@
 # As root it runs apt-get; otherwise it prints the one command to run and fails.
 set -euo pipefail
 
-# The window display reads its font from console-data and writes pictures with libpng. The
-# converter (--to-voc) reads sound files with libsndfile and resamples them with libsoxr.
+# The window display reads its font from console-data and writes pictures with libpng, and
+# uses Xlib itself for the window's lost X server. The converter (--to-voc) reads sound files
+# with libsndfile and resamples them with libsoxr.
 build=(cmake ninja-build g++ make pkg-config libsdl2-dev libncurses-dev zlib1g-dev libpng-dev
-       console-data libsndfile1-dev libsoxr-dev)
+       console-data libx11-dev libsndfile1-dev libsoxr-dev)
 test=(libgtest-dev libvterm-dev sox ffmpeg pulseaudio pulseaudio-utils clang groff-base
       libclang-rt-14-dev)
 test+=(libncurses-dev)  # the peer the byte budgets are held against
@@ -14,6 +15,8 @@ test+=(clang-format git)  # tools/check-format.sh
 # The completion runs on bash-completion's functions; the desktop entry is checked by its
 # validator, its type against shared-mime-info's.
 test+=(bash-completion desktop-file-utils shared-mime-info)
+test+=(xvfb)  # an X server of the tests' own, for the window that loses it
+test+=(screen)  # Quendrel inside GNU screen
 # The sound peers: SoX's pulseaudio handler, aplay through the pulse ALSA plugin, ffplay.
 bench=(libbenchmark-dev libncurses-dev alsa-utils libasound2-plugins sox libsox-fmt-pulse ffmpeg
        pulseaudio pulseaudio-utils time)

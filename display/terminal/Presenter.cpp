@@ -19,7 +19,6 @@ constexpr std::size_t kSynchronizeAbove = 256;
 // Rewriting unchanged cells to get past them beats a cursor move only for a few cells.
 constexpr int kLongestRewrite = 8;
 
-constexpr std::string_view kBeginSynchronized = "\x1b[?2026h";
 constexpr std::string_view kEndSynchronized = "\x1b[?2026l";
 // Autowrap off, so that a cell in the last column never scrolls the screen; default pen.
 constexpr std::string_view kFullRedraw = "\x1b[?7l\x1b[m";
@@ -60,7 +59,25 @@ int BlankLookAt(const TextFrame& frame, int index, bool colourless) {
   return IsLightBackground(background) ? kLightGrey : kBlack;
 }
 
+// The same character and attribute look the same: most cells of a frame are, and need no
+// colour worked out.
+bool SameBytes(const TextFrame& shown, const TextFrame& next, int index) {
+  return shown.cells[index * 2] == next.cells[index * 2] &&
+         shown.cells[index * 2 + 1] == next.cells[index * 2 + 1] &&
+         shown.monochrome == next.monochrome;
+}
+
+// Whether a page row's bytes are all as shown: the rows a tick leaves alone.
+bool SameRowBytes(const TextFrame& shown, const TextFrame& next, int page_row) {
+  const auto row_start = static_cast<std::ptrdiff_t>(page_row) * kPageColumns * 2;
+  return shown.monochrome == next.monochrome &&
+         std::equal(next.cells.begin() + row_start,
+                    next.cells.begin() + row_start + kPageColumns * 2,
+                    shown.cells.begin() + row_start);
+}
+
 bool LookSame(const TextFrame& shown, const TextFrame& next, int index, bool colourless) {
+  if (SameBytes(shown, next, index)) return true;
   if (IsPlainBlank(shown, index) && IsPlainBlank(next, index)) {
     return BlankLookAt(shown, index, colourless) == BlankLookAt(next, index, colourless);
   }
@@ -127,6 +144,7 @@ RowFocus FocusOf(const TerminalScreen& screen, const TextFrame& next, bool colou
   if (CursorSwitchedOn(next)) focus.cursor = next.cursor_row;
   if (!screen.known) return focus;
   for (int row = 0; row < kPageRows; ++row) {
+    if (SameRowBytes(screen.frame, next, row)) continue;
     for (int column = 0; column < kPageColumns; ++column) {
       if (LookSame(screen.frame, next, row * kPageColumns + column, colourless)) continue;
       if (focus.changed_first < 0) focus.changed_first = row;
@@ -320,6 +338,10 @@ void PaintCells(Painter& painter) {
   const bool erase_runs = painter.traits.repeats == RepeatSupport::None &&
                           painter.traits.erase_characters && painter.ErasesToBlanks();
   for (int row = 0; row < layout.Rows(); ++row) {
+    if (!painter.redraw_all &&
+        SameRowBytes(painter.screen.frame, painter.next, layout.page_rows[row])) {
+      continue;  // the rows a tick leaves alone cost no more than this
+    }
     for (int column = 0; column < layout.columns; ++column) {
       if (!painter.Changed(painter.IndexAt(row, column))) continue;
       if (const int run = erase_runs ? ErasableRun(painter, row, column) : 0; run > 0) {
@@ -457,7 +479,7 @@ std::size_t PresentFrame(TerminalScreen& screen, const TextFrame& next, Terminal
   if (body.empty()) return 0;
   const std::size_t start = out.size();
   const bool synchronize = traits.synchronized_updates && body.size() > kSynchronizeAbove;
-  if (synchronize) out += kBeginSynchronized;
+  if (synchronize) out += kBeginSynchronizedUpdate;
   out += body;
   if (synchronize) out += kEndSynchronized;
   return out.size() - start;

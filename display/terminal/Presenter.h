@@ -8,12 +8,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "display/terminal/Sgr.h"
 #include "display/terminal/TerminalSize.h"
 #include "display/terminal/TerminalTraits.h"
 #include "platform/host/HostPort.h"
+
+// What a frame begins with when the terminal is to show it whole (mode 2026): the frame's end
+// ends the update.
+constexpr std::string_view kBeginSynchronizedUpdate = "\x1b[?2026h";
 
 // What the terminal shows, as far as the presenter knows.
 struct TerminalScreen {

@@ -11,7 +11,7 @@ namespace {
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kBell = 0x07;
 constexpr int kPaletteEntries = 16;
-// No answer is longer; a longer run is not one and goes to the keys.
+// No answer is longer; a longer one is taken out all the same, and dropped.
 constexpr std::size_t kLongestAnswer = 256;
 
 constexpr std::string_view kPaletteAnswer = "\x1b]4;";
@@ -22,16 +22,24 @@ constexpr std::string_view kPrivateAnswer = "\x1b[?";
 constexpr std::array<std::string_view, 5> kAnswerStarts = {
     kPaletteAnswer, kStatusAnswer, kStatusRefused, kVersionAnswer, kPrivateAnswer};
 
+// What the bytes so far, from an ESC on, begin: a string answer (OSC or DCS) or a control
+// sequence answer once one of the starts is whole; Unfinished while they are the beginning of
+// one; None when they are no answer.
+enum class AnswerKind { None, Unfinished, String, ControlSequence };
+
+AnswerKind AnswerStartingWith(std::string_view so_far) {
+  bool unfinished = false;
+  for (const std::string_view start : kAnswerStarts) {
+    if (so_far == start)
+      return start == kPrivateAnswer ? AnswerKind::ControlSequence : AnswerKind::String;
+    if (start.starts_with(so_far)) unfinished = true;
+  }
+  return unfinished ? AnswerKind::Unfinished : AnswerKind::None;
+}
+
 // The probe colour of the 24-bit question: a terminal that keeps it reports 48;2;1;2;3 (or
 // 48:2::1:2:3); one that rounds it to its own palette reports something else.
 constexpr std::string_view kProbeColour = "\x1b[48;2;1;2;3m";
-
-bool IsDigit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
-
-bool StartsWithBytes(std::span<const uint8_t> bytes, std::string_view start, std::size_t count) {
-  return std::equal(start.begin(), start.begin() + static_cast<std::ptrdiff_t>(count),
-                    bytes.begin());
-}
 
 // The body of an answer: without its start and its terminator (BEL, ST or the final bytes).
 std::string_view Body(std::string_view answer, std::string_view start) {
@@ -104,47 +112,6 @@ std::string StartupQuestions() {
   return questions;
 }
 
-ReplyScanner::Match ReplyScanner::MatchAnswer(std::span<const uint8_t> bytes, std::size_t& length) {
-  bool partial = false;
-  for (const std::string_view start : kAnswerStarts) {
-    const std::size_t count = std::min(bytes.size(), start.size());
-    if (!StartsWithBytes(bytes, start, count)) continue;
-    if (count < start.size()) {
-      partial = true;
-      continue;
-    }
-    std::size_t at = start.size();
-    if (start == kPrivateAnswer) {
-      // CSI ? digits and semicolons, then c (DA1) or $ y (DECRQM).
-      while (at < bytes.size() && (IsDigit(bytes[at]) || bytes[at] == ';')) ++at;
-      if (at >= bytes.size()) return at < kLongestAnswer ? Match::Partial : Match::No;
-      if (bytes[at] == 'c') {
-        length = at + 1;
-        return Match::Whole;
-      }
-      if (bytes[at] != '$') return Match::No;
-      if (at + 1 >= bytes.size()) return Match::Partial;
-      if (bytes[at + 1] != 'y') return Match::No;
-      length = at + 2;
-      return Match::Whole;
-    }
-    // A string, up to BEL or ST.
-    for (; at < bytes.size() && at < kLongestAnswer; ++at) {
-      if (bytes[at] == kBell) {
-        length = at + 1;
-        return Match::Whole;
-      }
-      if (bytes[at] != kEsc) continue;
-      if (at + 1 >= bytes.size()) return Match::Partial;
-      if (bytes[at + 1] != '\\') return Match::No;
-      length = at + 2;
-      return Match::Whole;
-    }
-    return at >= kLongestAnswer ? Match::No : Match::Partial;
-  }
-  return partial ? Match::Partial : Match::No;
-}
-
 void ReplyScanner::Record(std::string_view answer) {
   if (answer.starts_with(kPaletteAnswer)) {
     // "index;rgb:..."; tmux 3.3 leaves the index out, which says nothing usable.
@@ -170,30 +137,111 @@ void ReplyScanner::Record(std::string_view answer) {
   }
 }
 
-void ReplyScanner::Scan(std::span<const uint8_t> bytes, bool timed_out,
-                        std::vector<uint8_t>& keys) {
-  std::vector<uint8_t> data;
-  data.swap(held_);
-  data.insert(data.end(), bytes.begin(), bytes.end());
-  std::size_t at = 0;
-  while (at < data.size()) {
-    if (data[at] != kEsc) {
-      keys.push_back(data[at++]);
-      continue;
-    }
-    std::size_t length = 0;
-    const Match match = MatchAnswer(std::span(data).subspan(at), length);
-    if (match == Match::Whole) {
-      Record(std::string_view(reinterpret_cast<const char*>(data.data()) + at, length));
-      at += length;
-      continue;
-    }
-    if (match == Match::Partial && !timed_out) {
-      held_.assign(data.begin() + static_cast<std::ptrdiff_t>(at), data.end());
-      return;
-    }
-    keys.push_back(data[at++]);
+std::size_t ReplyScanner::Scan(std::span<const uint8_t> bytes, std::vector<uint8_t>& keys) {
+  // A start held from before is read again with what follows it.
+  std::string data;
+  std::size_t held_count = 0;
+  if (state_ == State::Start) {
+    data.swap(held_);
+    held_count = data.size();
+    state_ = State::Ground;
   }
+  data.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::size_t released = 0;
+  const auto to_keys = [&](std::size_t at) {
+    keys.push_back(static_cast<uint8_t>(data[at]));
+    if (at < held_count) ++released;
+  };
+  std::size_t start_at = 0;
+  for (std::size_t at = 0; at < data.size();) {
+    const auto byte = static_cast<uint8_t>(data[at]);
+    switch (state_) {
+      case State::Ground:
+        if (byte == kEsc) {
+          start_at = at;
+          state_ = State::Start;
+        } else {
+          to_keys(at);
+        }
+        ++at;
+        break;
+      case State::Start: {
+        const std::string_view so_far(data.data() + start_at, at + 1 - start_at);
+        const AnswerKind kind = AnswerStartingWith(so_far);
+        if (kind == AnswerKind::Unfinished) {
+          ++at;
+        } else if (kind == AnswerKind::None) {
+          // Not an answer: its ESC is input, and what followed it is read again.
+          to_keys(start_at);
+          at = start_at + 1;
+          state_ = State::Ground;
+        } else {
+          held_ = so_far;
+          overlong_ = false;
+          state_ = kind == AnswerKind::String ? State::String : State::ControlSequence;
+          ++at;
+        }
+        break;
+      }
+      case State::String:
+        if (byte == kEsc) {
+          state_ = State::StringEscape;
+        } else if (byte == kBell) {
+          Finish();
+        } else if (byte < 0x20 || byte == 0x7F) {
+          Abandon();
+          break;  // the control is input: read it again
+        } else {
+          Keep(byte);
+        }
+        ++at;
+        break;
+      case State::StringEscape:
+        Finish();  // ESC \ ends a string; rxvt-unicode ends it with the ESC alone
+        if (byte == '\\') ++at;
+        break;
+      case State::ControlSequence:
+        if (byte >= 0x20 && byte <= 0x3F) {
+          Keep(byte);
+        } else if (byte >= 0x40 && byte <= 0x7E) {
+          Keep(byte);
+          Finish();
+        } else {
+          Abandon();
+          break;
+        }
+        ++at;
+        break;
+    }
+  }
+  if (state_ == State::Start) held_.assign(data, start_at);
+  return released;
+}
+
+void ReplyScanner::Close(std::vector<uint8_t>& keys) {
+  // Bytes that only began a start (ESC ] is Alt-], a lone ESC the Escape key) were typed.
+  if (state_ == State::Start) keys.insert(keys.end(), held_.begin(), held_.end());
+  if (state_ == State::StringEscape) Finish();
+  Abandon();
+}
+
+void ReplyScanner::Keep(uint8_t byte) {
+  if (held_.size() < kLongestAnswer) {
+    held_ += static_cast<char>(byte);
+  } else {
+    overlong_ = true;
+  }
+}
+
+void ReplyScanner::Finish() {
+  if (!overlong_) Record(held_);
+  Abandon();
+}
+
+void ReplyScanner::Abandon() {
+  held_.clear();
+  overlong_ = false;
+  state_ = State::Ground;
 }
 
 std::string VgaPaletteSequence() {

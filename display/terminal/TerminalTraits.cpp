@@ -36,29 +36,33 @@ struct FamilyTraits {
   bool answers_queries;  // takes OSC, DCS and CSI > q without showing anything
   bool takes_utf8;       // whatever the locale says
   bool alternate_screen;
+  bool mouse;
 };
 
 // tmux and VTE erase in the current background although their terminfo entries do not say
 // so; GNU screen does only when told to ("bce on", TERM=screen-bce), so terminfo decides.
 // Every family that erases in colour also erases characters (ECH), and so does screen.
 // Synchronized updates are listed only where known; other terminals may say so when asked.
+// GNU screen (4.09) gets no mouse: while a program has mouse tracking on, it holds a lone ESC
+// until the next key comes, so that one Escape would do nothing; with tracking off it passes
+// the ESC on after its maptimeout. The Linux console and the VT series have no mouse to report.
 using enum ColourMode;
 using enum RepeatSupport;
 // clang-format off
 constexpr std::array<FamilyTraits, 12> kFamilies = {{
-//  family                colours     REP         sync   erase  shape  query  utf8   alternate
-    {Family::Xterm,        Ansi16,     Any,        false, true,  true,  true,  true,  true},
-    {Family::Tmux,         Ansi16,     SingleByte, false, true,  true,  true,  true,  true},
-    {Family::Screen,       Ansi16,     None,       false, false, false, true,  true,  true},
-    {Family::Vte,          Ansi16,     Any,        false, true,  true,  true,  true,  true},
-    {Family::Kitty,        Ansi16,     Any,        true,  true,  true,  true,  true,  true},
-    {Family::Foot,         Ansi16,     Any,        true,  true,  true,  true,  true,  true},
-    {Family::WezTerm,      Ansi16,     Any,        true,  true,  true,  true,  true,  true},
-    {Family::Rxvt,         Ansi16,     None,       false, true,  false, true,  true,  true},
-    {Family::XtermLike,    Ansi16,     None,       false, true,  true,  true,  true,  true},
-    {Family::LinuxConsole, Ansi8,      None,       false, true,  false, false, true,  false},
-    {Family::VtSeries,     Monochrome, None,       false, false, false, false, false, false},
-    {Family::Other,        Ansi8,      None,       false, false, false, false, false, false},
+//  family                colours     REP         sync   erase  shape  query  utf8   alternate mouse
+    {Family::Xterm,        Ansi16,     Any,        false, true,  true,  true,  true,  true,     true},
+    {Family::Tmux,         Ansi16,     SingleByte, false, true,  true,  true,  true,  true,     true},
+    {Family::Screen,       Ansi16,     None,       false, false, false, true,  true,  true,     false},
+    {Family::Vte,          Ansi16,     Any,        false, true,  true,  true,  true,  true,     true},
+    {Family::Kitty,        Ansi16,     Any,        true,  true,  true,  true,  true,  true,     true},
+    {Family::Foot,         Ansi16,     Any,        true,  true,  true,  true,  true,  true,     true},
+    {Family::WezTerm,      Ansi16,     Any,        true,  true,  true,  true,  true,  true,     true},
+    {Family::Rxvt,         Ansi16,     None,       false, true,  false, true,  true,  true,     true},
+    {Family::XtermLike,    Ansi16,     None,       false, true,  true,  true,  true,  true,     true},
+    {Family::LinuxConsole, Ansi8,      None,       false, true,  false, false, true,  false,    false},
+    {Family::VtSeries,     Monochrome, None,       false, false, false, false, false, false,    false},
+    {Family::Other,        Ansi8,      None,       false, false, false, false, false, false,    false},
 }};
 // clang-format on
 
@@ -237,5 +241,8 @@ TerminalProfile ProfileFor(const TerminalFacts& facts, PaletteChoice palette) {
   profile.traits.alternate_screen =
       traits.alternate_screen || (by_terminfo && terminfo.alternate_screen);
   profile.traits.glyphs = TakesUtf8(facts, traits) ? GlyphSet::Unicode : GlyphSet::Ascii;
+  profile.traits.mouse = traits.mouse || (by_terminfo && terminfo.mouse);
+  // The terminals that take xterm's questions take its paste brackets too (or ignore them).
+  profile.traits.bracketed_paste = traits.answers_queries;
   return profile;
 }

@@ -34,6 +34,10 @@ struct TerminalTraits {
   bool erase_characters = true;       // ECH erases a run of characters
   bool cursor_shape = true;           // DECSCUSR sets the cursor's shape
   bool alternate_screen = true;       // mode 1049: the user's screen comes back at the end
+  // Mouse reporting (modes 1000, 1002, 1003 and 1006) and bracketed paste (2004): turned on
+  // only where the terminal has them, and so turned off only there.
+  bool mouse = true;
+  bool bracketed_paste = true;
   GlyphSet glyphs = GlyphSet::Unicode;
   bool operator==(const TerminalTraits&) const = default;
 };
@@ -58,6 +62,7 @@ struct TerminfoEntry {
   bool erase_characters = false;   // ech
   bool cursor_style = false;       // Ss
   bool alternate_screen = false;   // smcup
+  bool mouse = false;              // kmous: the terminal reports the mouse
 };
 
 struct TerminalFacts {

@@ -39,6 +39,7 @@ TerminfoEntry ReadTerminfo(const std::string& term) {
   entry.erase_characters = HasString("ech");
   entry.cursor_style = HasString("Ss");
   entry.alternate_screen = HasString("smcup");
+  entry.mouse = HasString("kmous");
   del_curterm(cur_term);
   return entry;
 }

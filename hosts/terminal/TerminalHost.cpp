@@ -16,26 +16,26 @@
 #include <string_view>
 
 #include "display/Cp437.h"
-#include "display/terminal/InputDecoder.h"
 #include "display/terminal/PageRows.h"
 #include "display/terminal/Presenter.h"
+#include "display/terminal/TerminalInput.h"
 #include "display/terminal/TerminalQuery.h"
 #include "hosts/terminal/TerminalFacts.h"
 #include "hosts/terminal/TerminalIo.h"
 #include "hosts/terminal/TerminalSignals.h"
 #include "platform/host/SignalPipe.h"
 #include "platform/host/Signals.h"
+#include "platform/host/VisibleText.h"
 
 namespace {
 
 constexpr uint64_t kFrameMicros = 1'000'000 / 60;
 constexpr std::size_t kReadChunk = 4096;
 // How long start waits for the terminal's answers. A local terminal answers within a
-// millisecond; one that does not answer at all costs this much of the start.
+// millisecond; one that does not answer at all costs this much of the start. Answers later
+// than that (a slow remote link) still come, within kLateAnswerMicros: until then they are
+// taken out of the input, and used if they change what the terminal can show.
 constexpr uint64_t kAnswerPatienceMicros = 50'000;
-// Answers later than that (a slow remote link) still come; until then they are taken out of
-// the input, and used if they change what the terminal can show.
-constexpr uint64_t kLateAnswerMicros = 2'000'000;
 
 // The bytes that give the terminal back, made before any handler may need them. Two buffers,
 // so that a handler never finds one half written when the plan changes with late answers.
@@ -52,6 +52,8 @@ termios g_saved_modes{};
 std::atomic<bool> g_full_screen{false};
 std::atomic<bool> g_title_saved{false};  // the user's title is on the terminal's title stack
 std::atomic<bool> g_raw_modes{false};
+std::atomic<bool> g_writing{false};             // bytes are being written to the terminal
+std::atomic<bool> g_frame_synchronized{false};  // a frame that begins a synchronized update
 std::array<LeaveBytes, 2> g_leave;
 std::atomic<int> g_leave_current{0};
 int g_saved_stderr = -1;  // the user's standard error while it points at /dev/null
@@ -93,6 +95,15 @@ void RestoreTitle() {
 // Async-signal-safe: only write(), tcsetattr(), dup2() and close() on data prepared in advance.
 void LeaveFullScreen() {
   if (g_full_screen.exchange(false)) {
+    // A fatal signal may have cut a frame: CAN ends the escape sequence that was cut, and a
+    // synchronized update it began is ended, one that never began is not.
+    constexpr char kCancel[] = "\x18";
+    constexpr char kCancelAndEndUpdate[] = "\x18\x1b[?2026l";
+    if (g_writing.load()) {
+      const bool synchronized = g_frame_synchronized.load();
+      const char* cancel = synchronized ? kCancelAndEndUpdate : kCancel;
+      WriteAll(g_terminal_out, cancel, synchronized ? sizeof kCancelAndEndUpdate - 1 : 1);
+    }
     const LeaveBytes& leave = g_leave[g_leave_current.load()];
     WriteAll(g_terminal_out, leave.bytes.data(), leave.length);
   }
@@ -129,24 +140,25 @@ void EnterRawModes(int when) {
 }
 
 // Alternate screen, mouse reporting with any-motion tracking in the SGR form, bracketed paste,
-// and the VGA's palette.
+// and the VGA's palette, as far as the terminal has them.
 std::string EnterBytes(const TerminalProfile& profile) {
+  const TerminalTraits& traits = profile.traits;
   std::string bytes;
-  if (profile.traits.alternate_screen) bytes += "\x1b[?1049h";
-  bytes += "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h\x1b[?2004h";
+  if (traits.alternate_screen) bytes += "\x1b[?1049h";
+  if (traits.mouse) bytes += "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+  if (traits.bracketed_paste) bytes += "\x1b[?2004h";
   if (profile.set_vga_palette) bytes += VgaPaletteSequence();
   return bytes;
 }
 
-// CAN first: should a fatal signal cut a frame, it ends the escape sequence that was cut.
-// The page is erased before the switch back, so that where the alternate screen does not
-// exist after all (GNU screen without "altscreen on", xterm with titeInhibit) only what is
-// printed after the end stays.
+// Undoes what EnterBytes and the frames turned on. The page is erased before the switch back,
+// so that where the alternate screen does not exist after all (GNU screen without "altscreen
+// on", xterm with titeInhibit) only what is printed after the end stays.
 std::string LeaveBytesFor(const TerminalProfile& profile, const std::string& palette_restore) {
   const TerminalTraits& traits = profile.traits;
-  std::string bytes = "\x18";
-  if (traits.synchronized_updates) bytes += "\x1b[?2026l";
-  bytes += "\x1b[m\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l\x1b[?2004l";
+  std::string bytes = "\x1b[m";
+  if (traits.mouse) bytes += "\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1006l";
+  if (traits.bracketed_paste) bytes += "\x1b[?2004l";
   if (traits.cursor_shape) bytes += "\x1b[0 q";
   bytes += "\x1b[?7h";
   if (profile.set_vga_palette) bytes += palette_restore;
@@ -173,67 +185,55 @@ struct TerminalHost::Session final : TerminalSignals::Reactions {
   bool frame_pending = false;
   bool frame_shown = false;
   uint64_t next_frame_micros = 0;  // the pace of the frames: see FrameDue
-  ReplyScanner replies;
-  bool awaiting_answers = false;  // answers may still come: they are taken out of the input
-  uint64_t answers_asked_micros = 0;
-  InputDecoder decoder;
-  std::vector<uint8_t> input;
-  bool typed_ahead = false;  // keys came with the answers at start and wait to be decoded
-  uint64_t last_input_micros = 0;
+  TerminalInput input;
+  std::vector<HostEvent> typed_ahead;  // keys that came with the answers at start
   uint64_t frames_written = 0;
   std::string frame_bytes;
   std::unique_ptr<TerminalSignals> signals;
 
-  void Write(std::string_view bytes) { WriteAll(g_terminal_out, bytes.data(), bytes.size()); }
+  void Write(std::string_view bytes) {
+    g_writing = true;
+    WriteAll(g_terminal_out, bytes.data(), bytes.size());
+    g_writing = false;
+  }
 
   void ApplyProfile(const TerminalProfile& chosen) {
     profile = chosen;
     enter_bytes = EnterBytes(profile);
-    PublishLeaveBytes(LeaveBytesFor(profile, PaletteRestoreSequence(replies.Palette())));
+    PublishLeaveBytes(LeaveBytesFor(profile, PaletteRestoreSequence(input.Replies().Palette())));
   }
 
-  // Asks the questions and waits a short while for the answers, in raw mode so that they are
-  // not shown; keys typed meanwhile stay in the input, in order.
+  // Asks the questions and waits a short while for the answers. Raw mode stays on until the
+  // end (Restore gives the modes back), so that late answers are never echoed: the terminal
+  // would take an echoed palette answer for an order to set its palette.
   void AskTerminal() {
     EnterRawModes(TCSANOW);
     Write(StartupQuestions());
-    answers_asked_micros = clock.NowMicros();
-    awaiting_answers = true;
-    const uint64_t give_up = answers_asked_micros + kAnswerPatienceMicros;
-    for (uint64_t now = answers_asked_micros; awaiting_answers && now < give_up;
-         now = clock.NowMicros()) {
+    const uint64_t asked = clock.NowMicros();
+    input.AwaitAnswers(asked);
+    const uint64_t give_up = asked + kAnswerPatienceMicros;
+    for (uint64_t now = asked; input.AwaitingAnswers() && now < give_up; now = clock.NowMicros()) {
       pollfd fd{g_terminal_in, POLLIN, 0};
       const int wait_ms = static_cast<int>((give_up - now + 999) / 1000);
-      if (::poll(&fd, 1, wait_ms) > 0) TakeInput(now);
+      if (::poll(&fd, 1, wait_ms) > 0 && !TakeInput(clock.NowMicros(), typed_ahead)) break;
+      AnswersMayHaveEnded();
     }
-    ::tcsetattr(g_terminal_in, TCSANOW, &g_saved_modes);
-    g_raw_modes = false;
-    typed_ahead = !input.empty();
   }
 
   // Reads what the terminal sent: answers, keys and mouse reports. False when it went away.
-  bool TakeInput(uint64_t now) {
+  bool TakeInput(uint64_t now, std::vector<HostEvent>& out) {
     uint8_t chunk[kReadChunk];
     const std::optional<std::size_t> count = ReadSome(g_terminal_in, chunk);
     if (!count) return false;
-    if (*count == 0) return true;
-    last_input_micros = now;
-    const std::span<const uint8_t> bytes(chunk, *count);
-    if (!awaiting_answers) {
-      input.insert(input.end(), bytes.begin(), bytes.end());
-      return true;
-    }
-    replies.Scan(bytes, false, input);
-    if (replies.Answers().complete) StopAwaitingAnswers();
+    if (*count > 0) input.Take(std::span<const uint8_t>(chunk, *count), now, out);
     return true;
   }
 
-  // After the last answer, or once answers are too late to wait for: what the scanner still
-  // holds is typed input, and late answers may change what the terminal is asked to show.
-  void StopAwaitingAnswers() {
-    awaiting_answers = false;
-    replies.Scan({}, true, input);
-    facts.answers = replies.Answers();
+  // After the last answer, or once answers are too late to wait for, late answers may change
+  // what the terminal is asked to show.
+  void AnswersMayHaveEnded() {
+    if (!input.TakeAnswersEnded()) return;
+    facts.answers = input.Replies().Answers();
     const TerminalProfile answered = ProfileFor(facts, options.palette);
     const bool changed =
         !(answered.traits == profile.traits) || answered.set_vga_palette != profile.set_vga_palette;
@@ -258,7 +258,9 @@ struct TerminalHost::Session final : TerminalSignals::Reactions {
       frame_bytes += enter_bytes;
     }
     PresentFrame(screen, pending, size, profile.traits, frame_bytes);
+    g_frame_synchronized = frame_bytes.find(kBeginSynchronizedUpdate) != std::string::npos;
     Write(frame_bytes);  // one write per frame, the mode switch included
+    g_frame_synchronized = false;
     ++frames_written;
     frame_pending = false;
     frame_shown = true;
@@ -293,37 +295,40 @@ struct TerminalHost::Session final : TerminalSignals::Reactions {
 
   void Suspend() override {
     const bool was_full_screen = g_full_screen;
+    const bool was_raw = g_raw_modes;
     LeaveFullScreen();
     StopUntilContinued();
     if (was_full_screen && !closed) {
       EnterFullScreen();
       Write(enter_bytes);
+    } else if (was_raw && !closed) {
+      EnterRawModes(TCSADRAIN);
     }
     Redraw();
   }
 
   void Continued() override {
-    if (g_full_screen && !closed) EnterRawModes(TCSADRAIN);
+    if (g_raw_modes && !closed) EnterRawModes(TCSADRAIN);
     Redraw();
   }
 
-  // Decodes the input into events; the mouse's terminal rows become the page rows shown there.
-  void Decode(bool timed_out, std::vector<HostEvent>& out) {
-    const std::size_t first = out.size();
-    decoder.DecodeAvailable(input, timed_out, out);
-    for (std::size_t i = first; i < out.size(); ++i) {
-      if (out[i].type == HostEvent::Type::Mouse) {
-        out[i].mouse.row = PageRowAt(screen, out[i].mouse.row);
+  // The mouse's terminal rows become the page rows shown there.
+  void MapMouseRows(std::vector<HostEvent>& events, std::size_t first) const {
+    for (std::size_t i = first; i < events.size(); ++i) {
+      if (events[i].type == HostEvent::Type::Mouse) {
+        events[i].mouse.row = PageRowAt(screen, events[i].mouse.row);
       }
     }
   }
 
   void ReadInput(uint64_t now, std::vector<HostEvent>& out) {
-    if (!TakeInput(now)) {
+    const std::size_t first = out.size();
+    if (!TakeInput(now, out)) {
       out.push_back(SignalEvent(SIGHUP));  // the terminal went away
       return;
     }
-    Decode(false, out);
+    MapMouseRows(out, first);
+    AnswersMayHaveEnded();
   }
 
   static bool InputWaiting() {
@@ -331,46 +336,38 @@ struct TerminalHost::Session final : TerminalSignals::Reactions {
     return ::poll(&terminal, 1, 0) > 0 && (terminal.revents & POLLIN);
   }
 
-  void ResolveLoneEscape(uint64_t now, std::vector<HostEvent>& out) {
-    if (awaiting_answers && now - answers_asked_micros >= kLateAnswerMicros) {
-      StopAwaitingAnswers();
+  // A lone ESC, an unfinished sequence or the wait for answers whose time has come.
+  void SettleWaitingInput(uint64_t now, std::vector<HostEvent>& out) {
+    if (now < input.NextDeadline()) return;
+    // The rest of a sequence may have come while the program was busy: read it before
+    // deciding that the ESC stood alone.
+    if (!closed && InputWaiting()) {
+      ReadInput(now, out);
+      return;
     }
-    const bool held = awaiting_answers && replies.Holding();
-    if ((!input.empty() || held) && now - last_input_micros >= kEscapeTimeoutMicros) {
-      // The rest of the sequence may have come while the program was busy: read it before
-      // deciding that the ESC stood alone.
-      if (!closed && InputWaiting()) {
-        ReadInput(now, out);
-        return;
-      }
-      if (held) replies.Scan({}, true, input);
-      Decode(true, out);
-    }
+    const std::size_t first = out.size();
+    input.Tick(now, out);
+    MapMouseRows(out, first);
+    AnswersMayHaveEnded();
   }
 
   uint64_t NextTimeout(uint64_t now, uint64_t deadline) const {
-    uint64_t until = deadline;
+    uint64_t until = std::min(deadline, input.NextDeadline());
     if (frame_pending && !closed) {
       until = std::min(until, std::max(now, FrameDueAt()));
     }
-    if (!input.empty() || replies.Holding()) {
-      until = std::min(until, last_input_micros + kEscapeTimeoutMicros);
-    }
-    if (awaiting_answers) until = std::min(until, answers_asked_micros + kLateAnswerMicros);
     return until > now ? until - now : 0;
   }
 
   void Wait(uint64_t deadline, std::vector<HostEvent>& out) {
     const std::size_t events_before = out.size();
     bool woken = false;
-    if (typed_ahead) {
-      typed_ahead = false;
-      Decode(false, out);
-    }
+    out.insert(out.end(), typed_ahead.begin(), typed_ahead.end());
+    typed_ahead.clear();
     for (;;) {
       const uint64_t now = clock.NowMicros();
       ShowFrameIfDue(now);
-      ResolveLoneEscape(now, out);
+      SettleWaitingInput(now, out);
       if (woken || out.size() > events_before || now >= deadline) return;
 
       // After Restore the keys are the shell's.
@@ -459,11 +456,9 @@ void TerminalHost::SetTitle(std::string_view title) {
   // The Linux console has no title: it would print the words of the sequence on the screen.
   if (session_->closed || session_->facts.term.starts_with("linux")) return;
   std::string bytes = g_title_saved.exchange(true) ? "" : "\x1b[22;2t";
-  bytes += "\x1b]2;";
-  for (const char c : title) {
-    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) bytes += c;  // no escape ends early
-  }
-  bytes += '\a';
+  // The title may name a device or a file: nothing in it may end the sequence early (a C1 ST
+  // or BEL) or begin another.
+  bytes += "\x1b]2;" + VisibleText(title) + "\a";
   session_->Write(bytes);
 }
 

@@ -1,6 +1,7 @@
 #include "hosts/window/WindowHost.h"
 
 #include <SDL.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +12,7 @@
 #include "display/window/PageRenderer.h"
 #include "display/window/PictureScaler.h"
 #include "display/window/VgaBlink.h"
+#include "hosts/window/DisplayLoss.h"
 #include "hosts/window/SignalEvents.h"
 #include "hosts/window/WindowInput.h"
 #include "platform/host/Signals.h"
@@ -98,6 +100,7 @@ struct WindowHost::Session {
 
   ~Session() {
     signals.reset();
+    if (DisplayLost()) return;  // nothing can be taken down on a server that is gone
     if (window != nullptr) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
@@ -140,6 +143,7 @@ struct WindowHost::Session {
       return false;
     }
     SDL_SetWindowMinimumSize(window, kMinimumWidth, kMinimumHeight);
+    WatchForDisplayLoss(window);
     user_event = SDL_RegisterEvents(1);
     if (user_event == static_cast<uint32_t>(-1)) {
       error = "cannot open a window: SDL has no event type left";
@@ -228,6 +232,7 @@ struct WindowHost::Session {
   }
 
   void Refresh(uint64_t now) {
+    if (DisplayLost()) return;
     if (frame_pending && FrameDue(now)) {
       Draw(pending, now);
       frame_pending = false;
@@ -290,6 +295,10 @@ struct WindowHost::Session {
     const std::size_t events_before = out.size();
     bool woken = false;
     for (;;) {
+      if (DisplayLost()) {
+        out.push_back(SignalEvent(SIGHUP));  // as when a terminal hangs up
+        return;
+      }
       const uint64_t now = clock.NowMicros();
       Refresh(now);
       if (woken || out.size() > events_before || now >= deadline) return;
@@ -346,6 +355,7 @@ void WindowHost::Wake() {
 }
 
 void WindowHost::SetTitle(std::string_view title) {
+  if (DisplayLost()) return;
   SDL_SetWindowTitle(session_->window, std::string(title).c_str());
 }
 

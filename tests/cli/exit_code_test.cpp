@@ -25,6 +25,18 @@ TEST(ExitCodes, OfHelpVersionUsageErrorsAndNoTerminal) {
        "",
        "quendrel: unknown option --bogus\nTry quendrel --help for the options.\n"},
       {{"--drive", "/no/such/dir"}, 2, "", "quendrel: /no/such/dir: not a directory\n"},
+      // What was typed is outside text: an escape in it reaches the terminal as "?".
+      {{"--drive", "/no/\x1b]0;title\a\x1b[2J"},
+       2,
+       "",
+       "quendrel: /no/?]0;title??[2J: not a directory\n"},
+      {{"--palette",
+        "\x9b"
+        "31m\xc2\x9d"},
+       2,
+       "",
+       "quendrel: --palette takes vga or terminal, not \"?31m?\"\n"
+       "Try quendrel --help for the options.\n"},
       {{"--audio", "null", "--display", "terminal"},
        2,
        "",

@@ -141,10 +141,11 @@ TEST_F(InstalledTree, SaysWhereTheMissingDriverWasLookedFor) {
     const std::size_t report =
         transcript.find("The Following Error Has Occurred: Cannot Open CT-VOICE.DRV");
     const std::string note =
-        "quendrel: CT-VOICE.DRV was looked for in " + here.string() +
-        " (the DOS current directory)" +
-        (append ? " and in " + (Prefix() / "share/quendrel").string() + " (the data directory)"
-                : " only (--no-append)");
+        append ? "quendrel: CT-VOICE.DRV was looked for in the DOS current directory,\r\n  " +
+                     here.string() + "\r\nand in the data directory,\r\n  " +
+                     (Prefix() / "share/quendrel").string() + "\r\n"
+               : "quendrel: CT-VOICE.DRV was looked for only in the DOS current directory,\r\n  " +
+                     here.string() + "\r\nas --no-append asks\r\n";
     const std::size_t looked = transcript.find(note);
     ASSERT_NE(report, std::string::npos) << transcript;
     ASSERT_NE(looked, std::string::npos) << transcript;

@@ -20,18 +20,19 @@ std::span<const uint8_t> Bytes(const std::string& text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
-Scanned ScanWhole(const std::string& input, bool timed_out = true) {
+Scanned ScanWhole(const std::string& input) {
   ReplyScanner scanner;
   std::vector<uint8_t> keys;
-  scanner.Scan(Bytes(input), timed_out, keys);
+  scanner.Scan(Bytes(input), keys);
+  scanner.Close(keys);
   return {std::string(keys.begin(), keys.end()), scanner.Answers(), scanner.Palette()};
 }
 
 Scanned ScanByteByByte(const std::string& input) {
   ReplyScanner scanner;
   std::vector<uint8_t> keys;
-  for (const char c : input) scanner.Scan(Bytes(std::string(1, c)), false, keys);
-  scanner.Scan({}, true, keys);
+  for (const char c : input) scanner.Scan(Bytes(std::string(1, c)), keys);
+  scanner.Close(keys);
   return {std::string(keys.begin(), keys.end()), scanner.Answers(), scanner.Palette()};
 }
 
@@ -67,8 +68,17 @@ TEST(TerminalQueryTest, AnswersComeOutAndKeysStayInOrder) {
        "tmux 3.3a", true},
       {"a refused status request", "\x1bP0$r\x1b\\x", "x", 0, false, -1, "", false},
       {"synchronized updates known and reset", "\x1b[?2026;2$y", "", 0, false, 2, "", false},
-      {"keys that begin like answers", "\x1bPx\x1b]x\x1b[?x\x1b[1;5A",
-       "\x1bPx\x1b]x\x1b[?x\x1b[1;5A", 0, false, -1, "", false},
+      {"keys that begin like answers", "\x1bPx\x1b]x\x1b]4x\x1b[1;5A\x1b\x1b[B",
+       "\x1bPx\x1b]x\x1b]4x\x1b[1;5A\x1b\x1b[B", 0, false, -1, "", false},
+      {"rxvt-unicode ends a string with a lone ESC, before the next answer or a key",
+       "\x1b]4;1;rgb:cdcd/0000/0000\x1b\x1b]4;2;rgb:0000/cdcd/0000\x1bk\x1b]4;3;rgb:cdcd/cdcd/0000"
+       "\x1b\x1b[A\x1b]4;4;rgb:0000/0000/cdcd\x1b",
+       "k\x1b[A", 4, false, -1, "", false},
+      {"a control ends a broken answer and is input; an answer too long is dropped whole",
+       "\x1b]4;1;rgb:cd\tx\x1b[?1;2\x03y\x1bP>|" + std::string(300, 'v') + "\x1b\\z", "\tx\x03yz",
+       0, false, -1, "", false},
+      {"an answer never finished is dropped when the wait ends", "q\x1b[?64;1;2", "q", 0, false, -1,
+       "", false},
       {"a colour that is not fit to be sent back", "\x1b]4;2;rgb:00/00/00;7;?\x1b\\", "", 0, false,
        -1, "", false},
   };
@@ -114,10 +124,10 @@ TEST(TerminalQueryTest, KeysSurviveAnyMixAndAnyCutting) {
     std::vector<uint8_t> out;
     for (std::size_t at = 0; at < input.size();) {
       const std::size_t length = std::min<std::size_t>(1 + random() % 12, input.size() - at);
-      scanner.Scan(Bytes(input.substr(at, length)), false, out);
+      scanner.Scan(Bytes(input.substr(at, length)), out);
       at += length;
     }
-    scanner.Scan({}, true, out);
+    scanner.Close(out);
     ASSERT_EQ(std::string(out.begin(), out.end()), expected_keys)
         << "round " << round << ": " << testing::PrintToString(input);
     ASSERT_EQ(scanner.Answers().palette_entries, 2);
@@ -140,21 +150,26 @@ TEST(TerminalQueryTest, TheReportedPaletteIsKeptForTheRestore) {
   EXPECT_EQ(PaletteRestoreSequence({}), "\x1b]104\x1b\\") << "nothing reported: only the reset";
 }
 
-TEST(TerminalQueryTest, AnAnswerCutByTheEndWaitsUnlessTimeRanOut) {
+TEST(TerminalQueryTest, AnAnswerCutByTheEndWaitsForItsRest) {
   ReplyScanner scanner;
   std::vector<uint8_t> keys;
-  scanner.Scan(Bytes("k\x1b]4;3;rgb:cd"), false, keys);
+  scanner.Scan(Bytes("k\x1b]4;3;rgb:cd"), keys);
   EXPECT_EQ(std::string(keys.begin(), keys.end()), "k");
   EXPECT_TRUE(scanner.Holding());
-  scanner.Scan(Bytes("cd/cdcd/0000\x1b\\"), false, keys);
+  scanner.Scan(Bytes("cd/cdcd/0000\x1b\\"), keys);
   EXPECT_FALSE(scanner.Holding());
   EXPECT_EQ(scanner.Palette()[3], "rgb:cdcd/cdcd/0000");
 
-  // A lone ESC may be the start of an answer, or the Escape key: time tells.
-  scanner.Scan(Bytes("\x1b"), false, keys);
-  EXPECT_TRUE(scanner.Holding());
-  scanner.Scan({}, true, keys);
-  EXPECT_EQ(std::string(keys.begin(), keys.end()), "k\x1b");
+  // A lone ESC may be the start of an answer, or the Escape key: what follows tells, and at
+  // the end of the wait nothing did.
+  EXPECT_EQ(scanner.Scan(Bytes("\x1b"), keys), 0u);
+  EXPECT_TRUE(scanner.HoldsLoneEscape());
+  EXPECT_EQ(scanner.Scan(Bytes("]"), keys), 0u);
+  EXPECT_EQ(scanner.Scan(Bytes("x"), keys), 2u) << "the ESC and ] held from before are keys";
+  EXPECT_EQ(std::string(keys.begin(), keys.end()), "k\x1b]x");
+  scanner.Scan(Bytes("\x1b"), keys);
+  scanner.Close(keys);
+  EXPECT_EQ(std::string(keys.begin(), keys.end()), "k\x1b]x\x1b");
 }
 
 TEST(TerminalQueryTest, TheVgaPaletteGoesIntoTheAnsiEntries) {

@@ -50,6 +50,7 @@ struct Expected {
   bool alternate = true;
   GlyphSet glyphs = GlyphSet::Unicode;
   bool erase_characters = true;
+  bool mouse = true;
 };
 
 using enum ColourMode;
@@ -152,31 +153,31 @@ TEST(TerminalTraitsTest, EachTerminalGetsWhatItCanShow) {
       {"the Linux console: 8 colours and bold, no REP, no cursor shapes, no alternate screen",
        Facts("linux", kLinux, [](TerminalFacts& f) { f.colour_term = "truecolor"; }),
        PaletteChoice::Vga,
-       {Ansi8, false, None, false, true, false, false}},
+       {Ansi8, false, None, false, true, false, false, GlyphSet::Unicode, true, false}},
       {"a VT100 in a UTF-8 locale: attributes instead of colours",
        Facts("vt100", kVt100),
        PaletteChoice::Vga,
-       {Monochrome, false, None, false, false, false, false, GlyphSet::Unicode, false}},
+       {Monochrome, false, None, false, false, false, false, GlyphSet::Unicode, false, false}},
       {"a VT100 without a UTF-8 locale: ASCII look-alikes",
        Facts("vt100", kVt100, [](TerminalFacts& f) { f.locale = "C"; }),
        PaletteChoice::Vga,
-       {Monochrome, false, None, false, false, false, false, GlyphSet::Ascii, false}},
+       {Monochrome, false, None, false, false, false, false, GlyphSet::Ascii, false, false}},
       {"a VT220 erases characters",
        Facts("vt220", kVt220),
        PaletteChoice::Vga,
-       {Monochrome, false, None, false, false, false, false, GlyphSet::Unicode, true}},
-      {"GNU screen erases in the terminal's own colours",
+       {Monochrome, false, None, false, false, false, false, GlyphSet::Unicode, true, false}},
+      {"GNU screen erases in the terminal's own colours, and gets no mouse: it would hold Escape",
        Facts("screen", kScreen),
        PaletteChoice::Vga,
-       {Ansi16, false, None, false, false, false}},
+       {Ansi16, false, None, false, false, false, true, GlyphSet::Unicode, true, false}},
       {"unless told to erase in colour",
        Facts("screen-256color-bce", kScreenBce),
        PaletteChoice::Vga,
-       {Ansi16, false, None, false, true, false}},
+       {Ansi16, false, None, false, true, false, true, GlyphSet::Unicode, true, false}},
       {"another kind of terminal: what terminfo says",
        Facts("ansi", kAnsi, [](TerminalFacts& f) { f.locale = "en_US.ISO-8859-1"; }),
        PaletteChoice::Vga,
-       {Ansi8, false, None, false, false, false, false, GlyphSet::Ascii}},
+       {Ansi8, false, None, false, false, false, false, GlyphSet::Ascii, true, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,6 +194,7 @@ TEST(TerminalTraitsTest, EachTerminalGetsWhatItCanShow) {
     EXPECT_EQ(traits.alternate_screen, e.alternate);
     EXPECT_EQ(traits.glyphs, e.glyphs);
     EXPECT_EQ(traits.erase_characters, e.erase_characters);
+    EXPECT_EQ(traits.mouse, e.mouse);
   }
 }
 

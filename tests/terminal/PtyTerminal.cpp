@@ -87,7 +87,8 @@ PtyTerminal::PtyTerminal(int master, pid_t pid, const PtyOptions& options)
       screen_(options.rows, options.columns, options.answers_palette),
       job_control_(options.job_control),
       silent_(options.silent),
-      answer_delay_(options.answer_delay) {
+      answer_delay_(options.answer_delay),
+      answer_script_(options.answer_script) {
   screen_.Feed(options.shown_before);
   screen_.TakeOutput();
   ::tcgetattr(master_, &initial_modes_);
@@ -159,9 +160,10 @@ void PtyTerminal::ReadAvailable(std::chrono::milliseconds wait) {
       AnswerProgram();
     }
   }
-  if (!delayed_answers_.empty() && Clock::now() >= answers_due_) {
-    Type(delayed_answers_);
-    delayed_answers_.clear();
+  while (!scheduled_.empty() && Clock::now() >= scheduled_.front().first) {
+    const std::string bytes = std::move(scheduled_.front().second);
+    scheduled_.erase(scheduled_.begin());
+    Type(bytes);
   }
 }
 
@@ -171,7 +173,7 @@ bool PtyTerminal::WaitFor(const Condition& condition, std::chrono::milliseconds 
     if (condition(screen_)) return true;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - Clock::now());
     if (left.count() <= 0) return false;
-    ReadAvailable(std::min(left, std::chrono::milliseconds(delayed_answers_.empty() ? 50 : 5)));
+    ReadAvailable(std::min(left, std::chrono::milliseconds(scheduled_.empty() ? 50 : 1)));
   }
 }
 
@@ -204,12 +206,26 @@ void PtyTerminal::SendTerminalOutput() { Type(screen_.TakeOutput()); }
 void PtyTerminal::AnswerProgram() {
   std::string answers = screen_.TakeOutput();
   if (silent_ || answers.empty()) return;
+  const Clock::time_point now = Clock::now();
+  if (!answer_script_.empty()) {
+    // Another terminal's answers in place of libvterm's, once the questions came.
+    for (const PtyOptions::TimedBytes& part : answer_script_) {
+      scheduled_.emplace_back(now + part.after, part.bytes);
+    }
+    answer_script_.clear();
+    script_started_ = true;
+    return;
+  }
+  if (script_started_) return;
   if (answer_delay_.count() == 0) {
     Type(answers);
     return;
   }
-  if (delayed_answers_.empty()) answers_due_ = Clock::now() + answer_delay_;
-  delayed_answers_ += answers;
+  if (scheduled_.empty()) {
+    scheduled_.emplace_back(now + answer_delay_, answers);
+  } else {
+    scheduled_.back().second += answers;
+  }
 }
 
 void PtyTerminal::PressKey(VTermKey key, VTermModifier modifiers) {

@@ -32,6 +32,13 @@ struct PtyOptions {
   // The terminal answers nothing at all; or answers only after this long (a slow link).
   bool silent = false;
   std::chrono::milliseconds answer_delay{0};
+  // Or the terminal answers with these bytes, each part this long after the questions came
+  // (another terminal's answers, cut and delayed as a slow link does, with keys between).
+  struct TimedBytes {
+    std::chrono::milliseconds after;
+    std::string bytes;
+  };
+  std::vector<TimedBytes> answer_script;
   // What the terminal showed before the program started (a shell's earlier output, say).
   std::string shown_before;
 };
@@ -96,8 +103,10 @@ class PtyTerminal {
   std::size_t stops_seen_ = 0;
   bool silent_;
   std::chrono::milliseconds answer_delay_;
-  std::string delayed_answers_;
-  std::chrono::steady_clock::time_point answers_due_;
+  std::vector<PtyOptions::TimedBytes> answer_script_;
+  bool script_started_ = false;
+  // Bytes the terminal sends at a time of its own: delayed answers, the answer script.
+  std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> scheduled_;
 };
 
 // True when the two sets of terminal modes agree on everything a program may change.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -93,6 +94,61 @@ TEST_F(QuendrelTerminalTest, SigtermEndsWithTheTerminalRestored) {
   ASSERT_TRUE(end);
   EXPECT_EQ(end->signal, SIGTERM) << "ends by the signal it got";
   ExpectTerminalRestored(*pty_);
+}
+
+// rxvt-unicode ends each palette answer with a lone ESC; here they come cut, and the rest
+// late, as over a slow link. Not one of them is the Escape key: the main screen stays until
+// the user's own Escape.
+TEST(QuendrelTerminalAnswers, RxvtUnicodesAnswersAreNoEscape) {
+  TestDrive drive{"terminal"};
+  std::string answers;
+  for (int entry = 0; entry < 16; ++entry) {
+    answers += "\x1b]4;" + std::to_string(entry) + ";rgb:0000/0000/0000\x1b";
+  }
+  answers += "\x1b[?2026;0$y\x1b[?1;2c";
+  const std::size_t cut = answers.find("\x1b]4;5;") + 1;
+  PtyOptions options;
+  options.working_directory = drive.Root().string();
+  options.environment = {"TERM=rxvt-unicode-256color"};
+  options.answer_script = {{milliseconds(0), answers.substr(0, cut)},
+                           {milliseconds(120), answers.substr(cut)}};
+  auto pty = PtyTerminal::Start(QUENDREL_BINARY, {"--audio", "null"}, options);
+  ASSERT_TRUE(pty);
+  ASSERT_TRUE(pty->WaitForText(25, "Select-TAB  Play-ENTER", kIntroPatience))
+      << pty->Screen().RowText(25);
+  EXPECT_FALSE(pty->WaitForText(1, "Quendrel Ver1.0", milliseconds(500))) << "no credits yet";
+  pty->PressKey(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(pty->WaitForText(1, "Quendrel Ver1.0", kQuitPatience));
+  const std::optional<ChildEnd> end = pty->WaitForEnd(kQuitPatience);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->exit_code, 0);
+}
+
+// Inside GNU screen (Debian's 4.09) one Escape is one Escape: with mouse tracking on, screen
+// would hold it until the next key.
+TEST(QuendrelTerminalAnswers, OneEscapeQuitsInsideGnuScreen) {
+  TestDrive drive{"terminal"};
+  TestDrive sockets{"screen"};
+  std::filesystem::permissions(sockets.Root(), std::filesystem::perms::owner_all);
+  // Screen's own process outlives a client that is killed: a failed test ends it too.
+  struct EndScreenSessions {
+    std::string directory;
+    ~EndScreenSessions() {
+      const std::string quit = "SCREENDIR=" + directory + " screen -X quit >/dev/null 2>&1";
+      if (std::system(quit.c_str()) != 0) return;  // none was left
+    }
+  } end_sessions{sockets.Root().string()};
+  PtyOptions options;
+  options.working_directory = drive.Root().string();
+  options.environment = {"SCREENDIR=" + sockets.Root().string()};
+  auto pty = PtyTerminal::Start(
+      "/usr/bin/screen", {"-q", "-c", "/dev/null", QUENDREL_BINARY, "--audio", "null"}, options);
+  ASSERT_TRUE(pty);
+  ASSERT_TRUE(pty->WaitForText(25, "Select-TAB  Play-ENTER", kIntroPatience))
+      << pty->Screen().RowText(25);
+  pty->PressKey(VTERM_KEY_ESCAPE);
+  EXPECT_TRUE(pty->WaitForText(1, "Quendrel Ver1.0", kQuitPatience)) << pty->Screen().RowText(1);
+  ASSERT_TRUE(pty->WaitForEnd(kQuitPatience));
 }
 
 }  // namespace

@@ -399,9 +399,9 @@ TEST(TerminalHostTest, FramesAreLimitedAndTheLastOneIsShown) {
   EXPECT_GT(presented, 100) << "the probe presented too few frames to tell";
   // Two at once at the start, then 60 a second, and the one still pending at the end.
   EXPECT_LE(written, 3 + micros * 60 / 1'000'000) << "more than 60 frames a second";
-  // What the full screen showed just before the restore (which starts with CAN).
+  // What the full screen showed just before the restore (which turns the mouse off first).
   VtermScreen shown;
-  shown.Feed(transcript.substr(0, transcript.find('\x18')));
+  shown.Feed(transcript.substr(0, transcript.find("\x1b[?1003l")));
   EXPECT_TRUE(shown.RowText(1).starts_with("frame " + std::to_string(presented) + " "))
       << "the last frame was never shown: " << shown.RowText(1);
 }
@@ -477,6 +477,55 @@ TEST(TerminalHostTest, TheLinuxConsoleGetsWhatItCanShow) {
   EXPECT_TRUE(SameModes(pty->ModesNow(), pty->InitialModes()));
 }
 
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The way out turns off what the way in turned on, and nothing else: no end of a synchronized
+// update that never began (kitty logs one), no mouse modes for a terminal without a mouse.
+TEST(TerminalHostTest, TheEndUndoesOnlyWhatWasTurnedOn) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> environment;
+    bool mouse;
+  };
+  // Kitty takes synchronized updates; the probe's small frames need none.
+  const Case cases[] = {
+      {"kitty", {"TERM=xterm-kitty", "KITTY_WINDOW_ID=1"}, true},
+      {"the Linux console", {"TERM=linux"}, false},
+      {"a VT100", {"TERM=vt100"}, false},
+      {"GNU screen", {"TERM=screen"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyOptions options;
+    options.environment = c.environment;
+    options.silent = true;  // so that kitty's synchronized updates come from its name
+    auto pty = PtyTerminal::Fork([] { return EchoProbe(); }, options);
+    ASSERT_TRUE(pty);
+    ASSERT_TRUE(pty->WaitFor(ShowsReady));
+    pty->Type("x");
+    ASSERT_TRUE(pty->WaitForText(2, "key 120/45"));
+    pty->Type("q");
+    ASSERT_TRUE(pty->WaitForEnd());
+    const std::string& transcript = pty->Transcript();
+    EXPECT_EQ(Occurrences(transcript, "\x1b[?2026l"), Occurrences(transcript, "\x1b[?2026h"));
+    for (const char* mode : {"1000", "1002", "1003", "1006"}) {
+      const std::string on = std::string("\x1b[?") + mode + "h";
+      const std::string off = std::string("\x1b[?") + mode + "l";
+      EXPECT_EQ(Occurrences(transcript, on), c.mouse ? 1u : 0u) << mode;
+      EXPECT_EQ(Occurrences(transcript, off), Occurrences(transcript, on)) << mode;
+    }
+    EXPECT_EQ(Occurrences(transcript, "\x1b[?2004l"), Occurrences(transcript, "\x1b[?2004h"));
+    EXPECT_EQ(transcript.find('\x18'), std::string::npos) << "no frame was cut";
+    EXPECT_TRUE(SameModes(pty->ModesNow(), pty->InitialModes()));
+  }
+}
+
 // On a slow link the answers come after start has stopped waiting for them; they are still
 // taken out of the input, and the VGA palette comes with them.
 TEST(TerminalHostTest, LateAnswersAreNoKeysAndStillBringThePalette) {
@@ -492,6 +541,35 @@ TEST(TerminalHostTest, LateAnswersAreNoKeysAndStillBringThePalette) {
   pty->Type("q");
   ASSERT_TRUE(pty->WaitForEnd());
   ExpectTerminalRestored(*pty);
+}
+
+// rxvt-unicode ends each palette answer with a lone ESC; a slow link cuts the answers in the
+// middle of one and brings the rest late. None of it is a key, the keys typed before and after
+// come out in order, and one Escape is one Escape.
+TEST(TerminalHostTest, AnswersCutAndLateAreNoKeysInAnyTerminalsForm) {
+  std::string answers;
+  for (int entry = 0; entry < 16; ++entry) {
+    answers += "\x1b]4;" + std::to_string(entry) + ";rgb:cdcd/0000/0000\x1b";
+  }
+  answers += "\x1b[?2026;0$y\x1b[?1;2c";
+  const std::size_t cut = answers.find("\x1b]4;9;") + 1;  // right after an answer's ESC
+  PtyOptions options;
+  options.answer_script = {{std::chrono::milliseconds(0), "a" + answers.substr(0, cut)},
+                           {std::chrono::milliseconds(150), answers.substr(cut)},
+                           {std::chrono::milliseconds(160), "\t"}};
+  auto pty = PtyTerminal::Fork([] { return EchoProbe(); }, options);
+  ASSERT_TRUE(pty);
+  ASSERT_TRUE(pty->WaitFor(ShowsReady));
+  EXPECT_TRUE(pty->WaitFor(ShowsVgaYellowOnBlue)) << "the palette answers were taken";
+  ASSERT_TRUE(pty->WaitForText(6, "97/30 9/15 ")) << pty->Screen().RowText(6);
+  pty->Type("\x1b");
+  ASSERT_TRUE(pty->WaitForText(2, "key 27/1"));
+  EXPECT_TRUE(pty->Screen().RowText(3).starts_with("events 3 ")) << pty->Screen().RowText(3);
+  pty->Type("q");
+  ASSERT_TRUE(pty->WaitForEnd());
+  EXPECT_TRUE(SameModes(pty->ModesNow(), pty->InitialModes()));
+  EXPECT_NE(pty->Transcript().find("\x1b]4;15;rgb:cdcd/0000/0000\x1b\\"), std::string::npos)
+      << "the palette it reported is given back";
 }
 
 // Keys typed before the program asked its questions come out after, and in order.

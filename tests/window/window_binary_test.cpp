@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/TestDrive.h"
+#include "window/OwnXServer.h"
 
 namespace {
 
@@ -220,6 +221,22 @@ TEST(WindowBinary, WithNeitherTerminalNorDesktopItRefusesWithExitCode2) {
   const std::string error = ReadAll(child.stderr_fd);
   EXPECT_NE(error.find("standard input is not a terminal"), std::string::npos) << error;
   EXPECT_NE(error.find("cannot open a window: there is no desktop"), std::string::npos) << error;
+}
+
+// A lost X server ends the program as a lost terminal does: by a hang-up (129 in the shell),
+// with one line that says why, not Xlib's own message and exit code 1.
+TEST(WindowBinary, ALostXServerEndsTheRunAsAHangUp) {
+  OwnXServer server;
+  ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
+  TestDrive drive;
+  const Child child = StartQuendrel({"--audio", "null", "--display", "window"}, drive.Root(),
+                                    {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", server.Name()}});
+  ASSERT_GT(child.pid, 0);
+  ASSERT_TRUE(server.WaitForWindow("Quendrel"));
+  server.Stop();
+  EXPECT_EQ(WaitForEnd(child), 128 + SIGHUP);
+  EXPECT_EQ(ReadAll(child.stderr_fd),
+            "quendrel: the window's X server went away (display " + server.Name() + ")\n");
 }
 
 TEST(WindowBinary, TerminalChosenWithoutATerminalKeepsRefusing) {
