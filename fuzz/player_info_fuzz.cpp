@@ -1,10 +1,10 @@
 // The command-line player's reading of a voice file and its --info listing, over any bytes
-// (half the time behind a proper header, so that the blocks are reached), and its playing time
-// where no repeat would make that slow to find. Aborts when a header refused gives no reason or
+// (half the time behind a proper header, so that the blocks are reached), and its playing time.
+// Aborts when a header refused gives no reason or
 // a reason of more than one line, when the listing's blocks do not follow one another inside
-// the file, when the playing time is not a time, and when the listing holds a control
-// character other than its line ends: the listing goes to the terminal, and a text block's
-// bytes are the file's own.
+// the file, when the playing time is not a time, and when a line of the listing is not
+// as VisibleText shows it (a control character, C1 or invalid UTF-8): the listing goes to the
+// terminal, and a text block's bytes are the file's own.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <stdlib.h>
 
@@ -17,12 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host/VisibleText.h"
 #include "player/VocListing.h"
 #include "player/VocTime.h"
 
 namespace {
-
-constexpr uint8_t kRepeatStart = 6;
 
 void Require(bool promise) {
   if (!promise) abort();
@@ -33,13 +32,7 @@ constexpr uint8_t kHeader[26] = {'C', 'r',  'e', 'a', 't', 'i', 'v',  'e', ' ',
                                  'V', 'o',  'i', 'c', 'e', ' ', 'F',  'i', 'l',
                                  'e', 0x1A, 26,  0,   10,  1,   0x29, 0x11};
 
-bool HasControl(std::string_view line) {
-  for (const char c : line) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return true;
-  }
-  return false;
-}
+bool HasControl(std::string_view line) { return VisibleText(line) != line; }
 
 void CheckListingText(const std::string& text) {
   Require(!text.empty() && text.back() == '\n');
@@ -73,15 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
     Require(block.offset >= next && block.offset < file.size());
     next = block.offset + 1;
   }
-  // The time is found by playing the data through; a repeat may play it 65,535 times over, so
-  // that one unit would take seconds: those are left to voc_fuzz, which models repeats.
-  const bool repeats =
-      std::any_of(listing.blocks.begin(), listing.blocks.end(),
-                  [](const VocBlockLine& block) { return block.type == kRepeatStart; });
-  if (!repeats) {
-    const VocTime time = VocDataTime(std::span(file).subspan(header->first_block));
-    Require(std::isfinite(time.seconds) && time.seconds >= 0);
-  }
-  CheckListingText(FormatVocListing("file.voc", file, *header, listing, "1.000 s"));
+  // The time is counted block by block, a repeat's passes as one pass times its count.
+  const VocTime time = VocDataTime(std::span(file).subspan(header->first_block));
+  Require(std::isfinite(time.seconds) && time.seconds >= 0);
+  CheckListingText(FormatVocListing("file.voc", file.size(), *header, listing, "1.000 s"));
   return 0;
 }
