@@ -19,6 +19,18 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kBuiltWithAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kBuiltWithAddressSanitizer = true;
+#else
+constexpr bool kBuiltWithAddressSanitizer = false;
+#endif
+#else
+constexpr bool kBuiltWithAddressSanitizer = false;
+#endif
+
 namespace fs = std::filesystem;
 using Steady = std::chrono::steady_clock;
 
@@ -129,7 +141,11 @@ TEST(Streaming, MemoryStaysFlatOnAFileFarLargerThanIt) {
   ::kill(child, SIGTERM);
   EXPECT_EQ(ExitCodeOf(child), 128 + SIGTERM);
   EXPECT_GT(peak_kb, 0);
-  EXPECT_LT(peak_kb, 16 * 1024) << "a 1 GB file played with " << peak_kb << " KB";
+  // ASan holds freed buffers in its quarantine and keeps shadow memory beside the heap: the
+  // figure is the real allocator's, checked by the build without sanitizers.
+  if (!kBuiltWithAddressSanitizer) {
+    EXPECT_LT(peak_kb, 16 * 1024) << "a 1 GB file played with " << peak_kb << " KB";
+  }
   // Its listing and playing time read the blocks' heads alone.
   const CliResult info = RunCli({"--info", "BIG.VOC"}, dir.Root().string());
   EXPECT_EQ(info.exit_code, 0) << info.err;
