@@ -28,6 +28,8 @@ data=(espeak-ng sox python3)
 # run it in Debian's chromium, driven by playwright-core from npm (tests/web/package.json).
 web=(emscripten gzip)
 test+=("${web[@]}" chromium)
+# npm installs playwright-core; Debian's own only where the machine has no npm of its own.
+command -v npm >/dev/null || test+=(npm)
 # The README's spectra of the card models (tools/make-card-spectra.sh).
 pictures=(gnuplot-nox python3)
 
