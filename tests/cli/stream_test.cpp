@@ -19,16 +19,18 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kBuiltWithAddressSanitizer = true;
+// A sanitizer's runtime keeps shadow memory beside the heap (and ASan a quarantine of freed
+// buffers), so a peak of memory is the real allocator's only in a build without one.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kBuiltWithSanitizer = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kBuiltWithAddressSanitizer = true;
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kBuiltWithSanitizer = true;
 #else
-constexpr bool kBuiltWithAddressSanitizer = false;
+constexpr bool kBuiltWithSanitizer = false;
 #endif
 #else
-constexpr bool kBuiltWithAddressSanitizer = false;
+constexpr bool kBuiltWithSanitizer = false;
 #endif
 
 namespace fs = std::filesystem;
@@ -141,9 +143,7 @@ TEST(Streaming, MemoryStaysFlatOnAFileFarLargerThanIt) {
   ::kill(child, SIGTERM);
   EXPECT_EQ(ExitCodeOf(child), 128 + SIGTERM);
   EXPECT_GT(peak_kb, 0);
-  // ASan holds freed buffers in its quarantine and keeps shadow memory beside the heap: the
-  // figure is the real allocator's, checked by the build without sanitizers.
-  if (!kBuiltWithAddressSanitizer) {
+  if (!kBuiltWithSanitizer) {
     EXPECT_LT(peak_kb, 16 * 1024) << "a 1 GB file played with " << peak_kb << " KB";
   }
   // Its listing and playing time read the blocks' heads alone.
