@@ -134,6 +134,9 @@ int main() {
   // Against the moment the recording received the last sample, which is within a millisecond or
   // two of the null sink taking it (sound_e2e measures that with pacat); the null sink takes
   // samples up to its latency, about 10 ms, ahead of where a sound card would play them.
+  // Below 0 the status fell, and the device closed, before the sink had the last sample.
+  std::printf("last_heard_to_status_zero_ms_min: %.2f\n",
+              *std::min_element(heard_to_zero_ms.begin(), heard_to_zero_ms.end()));
   std::printf("last_heard_to_status_zero_ms_median: %.2f\n", Median(heard_to_zero_ms));
   std::printf("last_heard_to_status_zero_ms_max: %.2f\n",
               *std::max_element(heard_to_zero_ms.begin(), heard_to_zero_ms.end()));

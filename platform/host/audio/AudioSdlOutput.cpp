@@ -32,12 +32,11 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// About 43 ms at 48 kHz: the sound server holds one period, the callback fills the next. A play
-// starts at once whatever the period, since the device opens for it with nothing queued; the
-// period sets what a play costs and how soon after its last sample the status falls to 0.
-// Measured end to end (bench/sound_e2e, 3-second plays on a loaded machine, CPU per play of
-// Quendrel and of the server): 2048 frames 35 and 44 ms, against SoX's play 46 and 56 ms; 1024
-// frames 41 and 88 ms; 512 frames 75 and 215 ms. None underran.
+// About 43 ms at 48 kHz: the sound server holds up to one period, the callback fills the next. A
+// play starts at once whatever the period, since the device opens for it with nothing queued; the
+// period sets what a play costs. Measured end to end (bench/sound_e2e, 3-second plays on a loaded
+// machine, CPU per play of Quendrel and of the server): 2048 frames 35 and 44 ms, against SoX's
+// play 46 and 56 ms; 1024 frames 41 and 88 ms; 512 frames 75 and 215 ms. None underran.
 constexpr Uint16 kPeriodFrames = 2048;
 // A player of files opens the device in each play's own format with a period of this long: the
 // server holds about one and the callback fills the next, so that a pause or a skip is heard
@@ -74,7 +73,6 @@ struct SdlDevice {
   std::string start_error;
   std::string system;      // SDL's audio system that started
   SDL_AudioSpec format{};  // what the callback is given, for every device opened
-  SteadyClock::duration latency{};
 
   // The play the callback pulls. Play sets it; Stop, PlayHeard and a lost device clear it.
   AudioSource* source = nullptr;
@@ -82,6 +80,8 @@ struct SdlDevice {
   uint64_t plays_served = 0;  // the latest play the device was opened for, or failed to open
   bool source_ended = false;
   SteadyClock::time_point heard_at;
+  // When the last frame handed to the device is due at the sink (see DueAfter).
+  SteadyClock::time_point queued_until;
   SteadyClock::time_point last_fill;
   int fills = 0;  // since the device opened
 
@@ -117,6 +117,19 @@ void LoseDevice(SdlDevice& d, const std::string& what) {
   EndPlay(d);
 }
 
+// When a frame `frames` into the fill being made now is due at the sink. SDL tells nothing of the
+// device's latency, and its period is not it: PulseAudio, asked for 2048 frames at 48 kHz (43 ms),
+// asks for the next fill when it still holds 32-41 ms. What is known is that the device opens with
+// nothing queued, so that its first frame is due as soon as it is handed over, and that every
+// frame after it follows at the device's rate: the frames handed over so far are due until
+// `queued_until`. A fill that comes after that moment found the device run dry, and its frames
+// follow from the fill on (or later: a server that waits to fill its buffer again plays them
+// later, and the status may then fall before the last of them is heard).
+SteadyClock::time_point DueAfter(const SdlDevice& d, SteadyClock::time_point now,
+                                 std::size_t frames) {
+  return std::max(d.queued_until, now) + FramesToDuration(d, frames);
+}
+
 // On SDL's audio thread, with SDL's lock of the device held.
 void FillFrames(SdlDevice& d, int16_t* samples, std::size_t sample_count) {
   const auto now = SteadyClock::now();
@@ -140,12 +153,13 @@ void FillFrames(SdlDevice& d, int16_t* samples, std::size_t sample_count) {
     ApplyVolume({samples, got * d.format.channels}, d.volume_percent);
     if (got < frames) {
       d.source_ended = true;
-      d.heard_at = now + d.latency + FramesToDuration(d, got);
+      d.heard_at = DueAfter(d, now, got);
       d.changed.notify_all();  // the device thread ends the play when it has been heard
     }
   }
   std::memset(samples + got * d.format.channels, 0,
               (sample_count - got * d.format.channels) * sizeof(int16_t));
+  d.queued_until = DueAfter(d, now, frames);
   if (d.source != nullptr && d.source_ended && now >= d.heard_at) EndPlay(d);
 }
 
@@ -179,9 +193,6 @@ void StartAudio(SdlDevice& d, Lock& lock) {
     d.format.samples = kPeriodFrames;
     d.format.callback = &Fill;
     d.format.userdata = &d;
-    // SDL does not tell the device's latency; the period the server holds is what it lets us
-    // know.
-    d.latency = FramesToDuration(d, kPeriodFrames);
     d.system = SDL_GetCurrentAudioDriver();
     d.start = SdlDevice::Start::Done;
   } else {
@@ -248,10 +259,10 @@ void OpenDevice(SdlDevice& d, Lock& lock) {
     d.format.freq = wanted.freq;
     d.format.channels = wanted.channels;
     d.format.samples = wanted.samples;
-    d.latency = FramesToDuration(d, wanted.samples);
   }
   d.device = d.fill_device = id;
   d.last_fill = SteadyClock::now();
+  d.queued_until = {};
   d.fills = 0;
   d.changed.notify_all();
   CallSdl(d, lock, [id] { SDL_PauseAudioDevice(id, 0); });
