@@ -11,3 +11,7 @@ void WatchForDisplayLoss(SDL_Window* window);
 
 // Whether the display was lost: from then on nothing may be asked of it.
 bool DisplayLost();
+
+// The window is given up after its display was lost: standard error, kept from Xlib's words
+// while the broken connection was drained, is the process's own again.
+void GiveUpLostDisplay();

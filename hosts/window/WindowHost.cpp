@@ -100,7 +100,10 @@ struct WindowHost::Session {
 
   ~Session() {
     signals.reset();
-    if (DisplayLost()) return;  // nothing can be taken down on a server that is gone
+    if (DisplayLost()) {  // nothing can be taken down on a server that is gone
+      GiveUpLostDisplay();
+      return;
+    }
     if (window != nullptr) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
