@@ -127,9 +127,12 @@ struct WindowHost::Session {
   uint64_t last_frame_micros = 0;
 
   PagePicture picture;
-  std::vector<uint32_t> canvas;  // the whole window, XRGB8888
+  // The whole window in XRGB8888, for a window surface of another format; a surface of that
+  // format (X11's on a 24-bit screen) is drawn into straight away.
+  std::vector<uint32_t> canvas;
   int canvas_width = 0;
   int canvas_height = 0;
+  bool in_place = false;
   Viewport viewport;
   PictureScaler scaler{Viewport{}};
   bool redraw_all = true;
@@ -159,17 +162,35 @@ struct WindowHost::Session {
 
   // --- Drawing ----------------------------------------------------------------------------
 
-  void Resize(int width, int height) {
-    canvas_width = width;
-    canvas_height = height;
-    canvas.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-    viewport = FitPicture(width, height, options.aspect, options.scale);
+  static bool DrawnInPlace(const SDL_Surface* surface) {
+    return surface->format->format == SDL_PIXELFORMAT_XRGB8888 && surface->pitch % 4 == 0;
+  }
+
+  void Resize(const SDL_Surface* surface) {
+    canvas_width = surface->w;
+    canvas_height = surface->h;
+    in_place = DrawnInPlace(surface);
+    if (in_place) {
+      canvas = std::vector<uint32_t>();
+    } else {
+      canvas.assign(
+          static_cast<std::size_t>(canvas_width) * static_cast<std::size_t>(canvas_height), 0);
+    }
+    viewport = FitPicture(canvas_width, canvas_height, options.aspect, options.scale);
     scaler = PictureScaler(viewport);
     redraw_all = true;
   }
 
-  void CopyToSurface(SDL_Surface* surface, const PixelRect& rect) {
-    if (rect.width <= 0 || rect.height <= 0) return;
+  PixelTarget Target(SDL_Surface* surface) {
+    if (in_place) {
+      return PixelTarget{static_cast<uint32_t*>(surface->pixels), surface->pitch / 4};
+    }
+    return PixelTarget{canvas.data(), canvas_width};
+  }
+
+  // Brings the surface up to date with what was drawn into `rect` of the target.
+  void Publish(SDL_Surface* surface, const PixelRect& rect) {
+    if (in_place || rect.width <= 0 || rect.height <= 0) return;
     const uint32_t* from = canvas.data() + rect.y * canvas_width + rect.x;
     uint8_t* to = static_cast<uint8_t*>(surface->pixels) + rect.y * surface->pitch +
                   rect.x * surface->format->BytesPerPixel;
@@ -177,23 +198,26 @@ struct WindowHost::Session {
                       surface->format->format, to, surface->pitch);
   }
 
-  PixelTarget Canvas() { return PixelTarget{canvas.data(), canvas_width}; }
-
   void SendWhole(SDL_Surface* surface) {
-    std::fill(canvas.begin(), canvas.end(), 0xFF000000u);  // the bars around the picture
-    scaler.Draw(picture, PixelRect{0, 0, kPictureWidth, kPictureHeight}, Canvas());
-    CopyToSurface(surface, PixelRect{0, 0, canvas_width, canvas_height});
+    const PixelTarget target = Target(surface);
+    for (int y = 0; y < canvas_height; ++y) {  // the bars around the picture
+      uint32_t* line = target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch;
+      std::fill(line, line + canvas_width, 0xFF000000u);
+    }
+    scaler.Draw(picture, PixelRect{0, 0, kPictureWidth, kPictureHeight}, target);
+    Publish(surface, PixelRect{0, 0, canvas_width, canvas_height});
     SDL_UpdateWindowSurface(window);
     ++updates_sent;
     redraw_all = false;
   }
 
   void SendCells(SDL_Surface* surface, const CellDamage& cells) {
+    const PixelTarget target = Target(surface);
     std::vector<SDL_Rect> rects;
     for (const PixelRect& dots : DamagedDots(cells)) {
-      const PixelRect drawn = scaler.Draw(picture, dots, Canvas());
+      const PixelRect drawn = scaler.Draw(picture, dots, target);
       if (drawn.width <= 0 || drawn.height <= 0) continue;
-      CopyToSurface(surface, drawn);
+      Publish(surface, drawn);
       rects.push_back(SDL_Rect{drawn.x, drawn.y, drawn.width, drawn.height});
     }
     if (rects.empty()) return;
@@ -214,7 +238,10 @@ struct WindowHost::Session {
   void Draw(const TextFrame& frame, uint64_t now) {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (surface == nullptr) return;  // tried again at the next exposure or frame
-    if (surface->w != canvas_width || surface->h != canvas_height) Resize(surface->w, surface->h);
+    if (surface->w != canvas_width || surface->h != canvas_height ||
+        DrawnInPlace(surface) != in_place) {
+      Resize(surface);
+    }
     const BlinkPhases phases = BlinkPhasesAt(now - start_micros);
     const CellDamage cells = redraw_all || !frame_shown
                                  ? CellDamage().set()
