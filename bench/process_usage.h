@@ -74,9 +74,9 @@ struct ChildRun {
   double wall_s = 0;
 };
 
-// Runs `argv` to its end, stdin from /dev/null and its output into `log`.
-inline ChildRun RunMeasured(const std::vector<std::string>& argv,
-                            const std::filesystem::path& log) {
+// Starts `argv` (found on PATH), stdin from /dev/null and its output into `log`; 0 when it
+// could not be started.
+inline pid_t SpawnLogged(const std::vector<std::string>& argv, const std::filesystem::path& log) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -86,12 +86,19 @@ inline ChildRun RunMeasured(const std::vector<std::string>& argv,
   std::vector<char*> args;
   for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
   args.push_back(nullptr);
-  ChildRun run;
-  const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
   const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) return run;
+  return failed == 0 ? pid : 0;
+}
+
+// Runs `argv` to its end, stdin from /dev/null and its output into `log`.
+inline ChildRun RunMeasured(const std::vector<std::string>& argv,
+                            const std::filesystem::path& log) {
+  ChildRun run;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = SpawnLogged(argv, log);
+  if (pid == 0) return run;
   run.started = true;
   // Peak memory from the child's own high-water mark, read while it runs: wait4's ru_maxrss also
   // counts the memory of the process it was forked from (the benchmark's), up to its exec.

@@ -545,22 +545,6 @@ void WriteBigFile(const fs::path& path, uint64_t bytes) {
   out.put(0);
 }
 
-pid_t SpawnPlayer(const std::vector<std::string>& argv, const fs::path& log) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  std::vector<char*> args;
-  for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return failed == 0 ? pid : 0;
-}
-
 using Players = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
 Players PlayersOf(const std::vector<std::string>& files) {
@@ -579,7 +563,7 @@ void BigFile(const fs::path& dir, MonitorRecorder& recorder, const fs::path& log
   WriteBigFile(big, kBigFileBytes);
   for (const auto& [name, argv] : PlayersOf({big.string()})) {
     const auto start = Steady::now();
-    const pid_t pid = SpawnPlayer(argv, log);
+    const pid_t pid = bench_usage::SpawnLogged(argv, log);
     if (pid == 0) {
       PrintFailed(name + "_200_mb", argv[0] + " is not installed");
       continue;
