@@ -8,13 +8,7 @@
 
 namespace {
 
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kLineFeed = 10;
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kDelete = 0x7F;
-constexpr uint8_t kEscape = 27;
-constexpr uint8_t kTab = 9;
-constexpr uint8_t kCtrlPrintScreenScan = 114;
+using namespace KeyCharacters;
 constexpr uint8_t kKeypad5Scan = 76;
 
 WebKey Key(PcKey key) { return WebKey{WebKey::Kind::Key, key}; }

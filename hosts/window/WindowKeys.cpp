@@ -7,13 +7,7 @@
 
 namespace {
 
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kLineFeed = 10;
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kDelete = 0x7F;
-constexpr uint8_t kEscape = 27;
-constexpr uint8_t kTab = 9;
-constexpr uint8_t kCtrlPrintScreenScan = 114;
+using namespace KeyCharacters;
 
 WindowKey Key(PcKey key) { return WindowKey{WindowKey::Kind::Key, key}; }
 WindowKey MaybeKey(std::optional<PcKey> key) { return key ? Key(*key) : WindowKey{}; }

@@ -7,6 +7,18 @@
 
 #include "platform/host/HostPort.h"
 
+// The control characters that keys of their own type, and the scan code Ctrl-PrtSc gives: what
+// every display's key map needs by name.
+namespace KeyCharacters {
+inline constexpr uint8_t kEnter = 13;
+inline constexpr uint8_t kLineFeed = 10;  // Ctrl-Enter
+inline constexpr uint8_t kBackspace = 8;
+inline constexpr uint8_t kDelete = 0x7F;  // Ctrl-Backspace
+inline constexpr uint8_t kEscape = 27;
+inline constexpr uint8_t kTab = 9;
+inline constexpr uint8_t kCtrlPrintScreenScan = 114;
+}  // namespace KeyCharacters
+
 enum class NamedKey : uint8_t {
   Up,
   Down,
