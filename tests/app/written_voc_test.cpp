@@ -8,14 +8,10 @@
 
 #include "ShellFixture.h"
 #include "platform/sound/VocPlayer.h"
+#include "support/TestDrive.h"
 
 namespace shell_test {
 namespace {
-
-Bytes ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::vector<int16_t> DecodedByDriver(const Bytes& file) {
   VocPlayer player;
@@ -40,7 +36,7 @@ TEST(WrittenVoiceFile, LoadsAndPlaysInTheFullScreenProgram) {
                               "' --codec adpcm4 --rate 11111 --mono '" +
                               (sources.Root() / "in.wav").string() + "'";
   ASSERT_EQ(std::system(convert.c_str()), 0);
-  const Bytes file = ReadBytes(voc);
+  const Bytes file = ReadHostFile(voc);
   ASSERT_LT(file.size(), 35000u);
   ASSERT_GT(file.size(), 13000u);  // 2.5 s at 11,111 Hz, two samples a byte
 
@@ -54,7 +50,7 @@ TEST(WrittenVoiceFile, LoadsAndPlaysInTheFullScreenProgram) {
   EXPECT_EQ(Row(run, 1).substr(68, 11), "Not Playing");
 
   // The two intro sounds are heard first; the third play is the file, at its own rate.
-  const Bytes wav = ReadBytes(drive.Root() / "heard-3.wav");
+  const Bytes wav = ReadHostFile(drive.Root() / "heard-3.wav");
   ASSERT_GT(wav.size(), 44u);
   EXPECT_EQ(wav[24] | wav[25] << 8, 11111);
   std::vector<int16_t> played;

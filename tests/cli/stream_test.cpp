@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "cli/CliRun.h"
+#include "support/TestDrive.h"
 #include "support/VocWriter.h"
 
 namespace {
@@ -35,17 +36,6 @@ constexpr bool kBuiltWithSanitizer = false;
 
 namespace fs = std::filesystem;
 using Steady = std::chrono::steady_clock;
-
-Bytes ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void Write(const fs::path& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}
 
 // The binary running in `directory`, its outputs into out.txt and err.txt there, for a test
 // that looks at it while it runs.
@@ -75,7 +65,7 @@ std::function<void()> PipedFrom(const fs::path& file, std::size_t pause_after = 
     if (::pipe(ends) != 0) ::_exit(121);
     if (::fork() == 0) {
       ::close(ends[0]);
-      const Bytes bytes = ReadBytes(file);
+      const Bytes bytes = ReadHostFile(file);
       for (std::size_t at = 0; at < bytes.size();) {
         const std::size_t end = at < pause_after ? pause_after : bytes.size();
         const ssize_t put = ::write(ends[1], bytes.data() + at, end - at);
@@ -171,18 +161,20 @@ Bytes RepeatingFile(std::size_t region) {
 
 TEST(Streaming, StandardInputPlaysAsTheFileAndARepeatTooFarBackForAPipeIsOneLine) {
   TestDrive dir{"cli"};
-  Write(dir.Root() / "REPEAT.VOC", RepeatingFile(3'000'000));  // goes back past any window
-  Write(dir.Root() / "TOOFAR.VOC", RepeatingFile(9'000'000));  // past what a pipe keeps
-  Write(dir.Root() / "SHORT.VOC", VocFile({SoundBlock(156, 0, SineU8(500, 0.03)), EndBlock()}));
+  WriteHostFile(dir.Root() / "REPEAT.VOC", RepeatingFile(3'000'000));  // goes back past any window
+  WriteHostFile(dir.Root() / "TOOFAR.VOC", RepeatingFile(9'000'000));  // past what a pipe keeps
+  WriteHostFile(dir.Root() / "SHORT.VOC",
+                VocFile({SoundBlock(156, 0, SineU8(500, 0.03)), EndBlock()}));
   const CliResult file = RunCli({"--audio", "wav:file.wav", "REPEAT.VOC"}, dir.Root().string());
   ASSERT_EQ(file.exit_code, 0) << file.err;
-  const Bytes by_name = ReadBytes(dir.Root() / "file.wav");
+  const Bytes by_name = ReadHostFile(dir.Root() / "file.wav");
   EXPECT_EQ(by_name.size(), 44 + 2 * (2000 + 2 * (3'000'000 + 5 * 100)));
 
   const CliResult pipe = RunCli({"--audio", "wav:pipe.wav", "-"}, dir.Root().string(),
                                 QUENDREL_BINARY, PipedFrom(dir.Root() / "REPEAT.VOC"));
   ASSERT_EQ(pipe.exit_code, 0) << pipe.err;
-  EXPECT_TRUE(ReadBytes(dir.Root() / "pipe.wav") == by_name) << "the same sound, read from a pipe";
+  EXPECT_TRUE(ReadHostFile(dir.Root() / "pipe.wav") == by_name)
+      << "the same sound, read from a pipe";
 
   fs::create_directory(dir.Root() / "out");
   const CliResult too_far = RunCli({"--audio", "wav:out/", "-", "SHORT.VOC"}, dir.Root().string(),
@@ -201,30 +193,31 @@ TEST(Streaming, AHeaderThatPutsTheFirstBlockFurtherOnReadsTheSameFromAPipe) {
   const Bytes sound = SoundBlock(156, 0, SineU8(2000, 0.01));
   file.insert(file.end(), sound.begin(), sound.end());
   file.push_back(0);
-  Write(dir.Root() / "LONGHEAD.VOC", file);
+  WriteHostFile(dir.Root() / "LONGHEAD.VOC", file);
   const CliResult by_name =
       RunCli({"--audio", "wav:file.wav", "LONGHEAD.VOC"}, dir.Root().string());
   ASSERT_EQ(by_name.exit_code, 0) << by_name.err;
   const CliResult piped = RunCli({"--audio", "wav:pipe.wav", "-"}, dir.Root().string(),
                                  QUENDREL_BINARY, PipedFrom(dir.Root() / "LONGHEAD.VOC"));
   ASSERT_EQ(piped.exit_code, 0) << piped.err;
-  const Bytes wav = ReadBytes(dir.Root() / "file.wav");
+  const Bytes wav = ReadHostFile(dir.Root() / "file.wav");
   EXPECT_EQ(wav.size(), 44u + 2 * 2000);
-  EXPECT_TRUE(ReadBytes(dir.Root() / "pipe.wav") == wav);
+  EXPECT_TRUE(ReadHostFile(dir.Root() / "pipe.wav") == wav);
   // A pipe that is slow to bring the first block still plays at that block's rate.
   const CliResult slow = RunCli({"--audio", "wav:slow.wav", "-"}, dir.Root().string(),
                                 QUENDREL_BINARY, PipedFrom(dir.Root() / "LONGHEAD.VOC", 44));
   ASSERT_EQ(slow.exit_code, 0) << slow.err;
-  EXPECT_TRUE(ReadBytes(dir.Root() / "slow.wav") == wav);
+  EXPECT_TRUE(ReadHostFile(dir.Root() / "slow.wav") == wav);
 }
 
 TEST(Streaming, FilesFollowEachOtherWithoutAGap) {
   TestDrive dir{"cli"};
   constexpr double kFileSeconds = 0.6;
   for (const char* name : {"A.VOC", "B.VOC", "C.VOC"}) {
-    Write(dir.Root() / name,
-          VocFile({SoundBlock(156, 0, SineU8(static_cast<std::size_t>(kFileSeconds * 10000), 0.01)),
-                   EndBlock()}));
+    WriteHostFile(
+        dir.Root() / name,
+        VocFile({SoundBlock(156, 0, SineU8(static_cast<std::size_t>(kFileSeconds * 10000), 0.01)),
+                 EndBlock()}));
   }
   const auto start = Steady::now();
   const CliResult run = RunCli({"--audio", "null", "A.VOC", "B.VOC", "C.VOC"}, dir.Root().string());
@@ -237,12 +230,12 @@ TEST(Streaming, FilesFollowEachOtherWithoutAGap) {
 
 TEST(Streaming, AFirstBlockAt1HzNeitherStallsNorLosesTheSoundAfterIt) {
   TestDrive dir{"cli"};
-  Write(dir.Root() / "SLOW.VOC",
-        VocFile({NewSoundBlock(1, 8, 1, 0, {200}), NewSoundBlock(8000, 8, 1, 0, Bytes(1600, 60)),
-                 EndBlock()}));
+  WriteHostFile(dir.Root() / "SLOW.VOC",
+                VocFile({NewSoundBlock(1, 8, 1, 0, {200}),
+                         NewSoundBlock(8000, 8, 1, 0, Bytes(1600, 60)), EndBlock()}));
   const CliResult wav = RunCli({"--audio", "wav:slow.wav", "SLOW.VOC"}, dir.Root().string());
   EXPECT_EQ(wav.exit_code, 0) << wav.err;
-  const Bytes written = ReadBytes(dir.Root() / "slow.wav");
+  const Bytes written = ReadHostFile(dir.Root() / "slow.wav");
   ASSERT_GE(written.size(), 44u);
   const uint32_t rate = written[24] | written[25] << 8 | written[26] << 16;
   EXPECT_EQ(rate, 3906u) << "the floor";
@@ -256,8 +249,8 @@ TEST(Streaming, AFirstBlockAt1HzNeitherStallsNorLosesTheSoundAfterIt) {
 
 TEST(Streaming, AWavTheDiskCannotTakeIsNotLeftEmpty) {
   TestDrive dir{"cli"};
-  Write(dir.Root() / "A.VOC", VocFile({SoundBlock(156, 0, SineU8(500, 0.03)), EndBlock()}));
-  Write(dir.Root() / "B.VOC", VocFile({SoundBlock(156, 0, SineU8(500, 0.03)), EndBlock()}));
+  WriteHostFile(dir.Root() / "A.VOC", VocFile({SoundBlock(156, 0, SineU8(500, 0.03)), EndBlock()}));
+  WriteHostFile(dir.Root() / "B.VOC", VocFile({SoundBlock(156, 0, SineU8(500, 0.03)), EndBlock()}));
   // As on a full disk: no file may grow past 20 bytes, less than a WAV's header.
   const CliResult run = RunCli({"--audio", "wav:out.wav", "A.VOC", "B.VOC"}, dir.Root().string(),
                                QUENDREL_BINARY, [] {

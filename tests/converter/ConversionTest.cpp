@@ -26,11 +26,6 @@ void WriteBytes(const fs::path& path, const Bytes& bytes) {
              static_cast<std::streamsize>(bytes.size()));
 }
 
-Bytes ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // A WAV file of 16-bit PCM or (with `as_float`) 32-bit float samples.
 void WriteWav(const fs::path& path, const std::vector<float>& samples, int rate_hz, int channels,
               bool as_float = false) {
@@ -109,7 +104,7 @@ std::vector<int16_t> DecodeBySox(const fs::path& voc, bool eight_bit) {
   const std::string command =
       "sox " + Quoted(voc) + " -t " + (eight_bit ? "u8 " : "s16 ") + Quoted(raw) + " 2>/dev/null";
   if (std::system(command.c_str()) != 0) return {};
-  const Bytes bytes = ReadBytes(raw);
+  const Bytes bytes = ReadHostFile(raw);
   std::vector<int16_t> out;
   if (eight_bit) {
     for (const uint8_t byte : bytes) out.push_back(static_cast<int16_t>((byte - 128) * 256));
@@ -124,7 +119,7 @@ std::vector<int16_t> DecodeBySox(const fs::path& voc, bool eight_bit) {
 double SoxRate(const fs::path& voc) {
   const fs::path out = voc.string() + ".rate";
   std::system(("sox --i -r " + Quoted(voc) + " > " + Quoted(out) + " 2>/dev/null").c_str());
-  const Bytes text = ReadBytes(out);
+  const Bytes text = ReadHostFile(out);
   return std::atof(std::string(text.begin(), text.end()).c_str());
 }
 
@@ -186,7 +181,7 @@ TEST_P(Conversion, SoxAndTheDriverHearTheSoundKept) {
   const auto report = ConvertToVoc(request, error);
   ASSERT_TRUE(report) << error;
 
-  const Bytes file = ReadBytes(dir.Root() / "out.voc");
+  const Bytes file = ReadHostFile(dir.Root() / "out.voc");
   EXPECT_EQ(file.size(), report->bytes);
   const Decoded ours = DecodeByDriver(file);
   const bool eight_bit = c.codec == VocCodec::Pcm8 || IsAdpcm8(c.codec);
@@ -231,7 +226,7 @@ class ConversionOf : public testing::Test {
     request.codec = codec;
     return request;
   }
-  Bytes Output() const { return ReadBytes(dir.Root() / "out.voc"); }
+  Bytes Output() const { return ReadHostFile(dir.Root() / "out.voc"); }
 
   TestDrive dir{"converter"};
 };

@@ -23,19 +23,14 @@ namespace {
 namespace fs = std::filesystem;
 using Samples = std::vector<int16_t>;
 
-Bytes ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::span<const uint8_t> DataOf(const Bytes& file) { return std::span(file).subspan(26); }
 
 // Every kind of block and codec, repeats going back, a block cut by the file's end.
 std::vector<std::pair<std::string, Bytes>> Files() {
   std::vector<std::pair<std::string, Bytes>> files;
   for (const char* name : {"SPEECH", "LOOPTONE", "ADPCM4", "STEREO", "MARKERS"}) {
-    files.emplace_back(
-        name, ReadBytes(fs::path(QUENDREL_SOURCE_DIR "/samples") / (std::string(name) + ".VOC")));
+    files.emplace_back(name, ReadHostFile(fs::path(QUENDREL_SOURCE_DIR "/samples") /
+                                          (std::string(name) + ".VOC")));
   }
   const Bytes tone = SineU8(3001, 0.01);
   Bytes pcm16;

@@ -14,9 +14,7 @@
 #include <memory>
 #include <utility>
 
-namespace {
-
-HostError FromErrno(int error) {
+HostError HostErrorOf(int error) {
   switch (error) {
     case 0:
       return HostError::None;
@@ -42,6 +40,8 @@ HostError FromErrno(int error) {
       return HostError::Io;
   }
 }
+
+namespace {
 
 CalendarTime LocalCalendarTime(time_t seconds) {
   std::tm local{};
@@ -70,7 +70,7 @@ struct DirCloser {
 
 HostError OpenListableDirectory(const std::string& path, std::unique_ptr<DIR, DirCloser>& out) {
   int descriptor = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return FromErrno(errno);
+  if (descriptor < 0) return HostErrorOf(errno);
   struct stat info {};
   constexpr mode_t kOwnerListable = S_IRUSR | S_IXUSR;
   if (fstat(descriptor, &info) != 0 || (info.st_mode & kOwnerListable) != kOwnerListable) {
@@ -81,7 +81,7 @@ HostError OpenListableDirectory(const std::string& path, std::unique_ptr<DIR, Di
   if (!out) {
     int error = errno;
     close(descriptor);
-    return FromErrno(error);
+    return HostErrorOf(error);
   }
   return HostError::None;
 }
@@ -100,7 +100,7 @@ class Descriptor {
   // Closes now, for the error that close itself may report.
   HostError Close() {
     const int result = close(std::exchange(descriptor_, -1));
-    return result == 0 ? HostError::None : FromErrno(errno);
+    return result == 0 ? HostError::None : HostErrorOf(errno);
   }
 
  private:
@@ -127,12 +127,12 @@ HostError CopyBytes(int from, int to, off_t size) {
         static_cast<std::size_t>(std::min<off_t>(size - done, static_cast<off_t>(buffer.size())));
     const ssize_t got = pread(from, buffer.data(), wanted, done);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return got < 0 ? FromErrno(errno) : HostError::Io;
+    if (got <= 0) return got < 0 ? HostErrorOf(errno) : HostError::Io;
     for (ssize_t put_total = 0; put_total < got;) {
       const ssize_t put = pwrite(to, buffer.data() + put_total,
                                  static_cast<std::size_t>(got - put_total), done + put_total);
       if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return put < 0 ? FromErrno(errno) : HostError::NoSpace;
+      if (put <= 0) return put < 0 ? HostErrorOf(errno) : HostError::NoSpace;
       put_total += put;
     }
     done += got;
@@ -159,16 +159,16 @@ bool ReserveRoom(int descriptor, off_t size) {
 HostError RewriteInPlace(int source, off_t size, const std::string& target,
                          const struct stat& old) {
   Descriptor out(open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!out) return FromErrno(errno);
+  if (!out) return HostErrorOf(errno);
   struct stat info {};
-  if (fstat(out.get(), &info) != 0) return FromErrno(errno);
+  if (fstat(out.get(), &info) != 0) return HostErrorOf(errno);
   if (info.st_dev != old.st_dev || info.st_ino != old.st_ino) return HostError::Denied;
   // Reserved without growing the file, so that a refusal leaves it exactly as it was.
-  if (size > info.st_size && !ReserveRoom(out.get(), size)) return FromErrno(errno);
+  if (size > info.st_size && !ReserveRoom(out.get(), size)) return HostErrorOf(errno);
   if (HostError error = CopyBytes(source, out.get(), size); error != HostError::None) {
     return error;
   }
-  if (ftruncate(out.get(), size) != 0) return FromErrno(errno);
+  if (ftruncate(out.get(), size) != 0) return HostErrorOf(errno);
   return out.Close();
 }
 
@@ -191,12 +191,12 @@ HostError ListHostDirectory(const std::string& path, std::vector<HostEntry>& ent
     }
     errno = 0;
   }
-  return FromErrno(errno);
+  return HostErrorOf(errno);
 }
 
 HostError StatHostPath(const std::string& path, HostEntry& entry) {
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return FromErrno(errno);
+  if (stat(path.c_str(), &info) != 0) return HostErrorOf(errno);
   if (!IsListable(info)) return HostError::Denied;
   std::size_t slash = path.find_last_of('/');
   entry = EntryFrom(slash == std::string::npos ? path : path.substr(slash + 1), info);
@@ -258,10 +258,10 @@ HostError HostFile::Open(const std::string& path, HostOpenMode mode) {
   if (mode == HostOpenMode::CreateNew) flags |= O_CREAT | O_EXCL;
   int descriptor = open(path.c_str(), flags, 0666);
   writable_ = descriptor >= 0;
-  if (descriptor < 0 && mode == HostOpenMode::Existing && FromErrno(errno) == HostError::Denied) {
+  if (descriptor < 0 && mode == HostOpenMode::Existing && HostErrorOf(errno) == HostError::Denied) {
     descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   }
-  if (descriptor < 0) return FromErrno(errno);
+  if (descriptor < 0) return HostErrorOf(errno);
   struct stat info {};
   if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
     bool directory = S_ISDIR(info.st_mode);
@@ -284,7 +284,7 @@ std::size_t HostFile::Read(std::span<uint8_t> buffer, HostError& error) {
   while (done < buffer.size()) {
     ssize_t got = read(descriptor_, buffer.data() + done, buffer.size() - done);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) error = FromErrno(errno);
+    if (got < 0) error = HostErrorOf(errno);
     if (got <= 0) break;
     done += static_cast<std::size_t>(got);
   }
@@ -298,7 +298,7 @@ std::size_t HostFile::Write(std::span<const uint8_t> data, HostError& error) {
     ssize_t put = write(descriptor_, data.data() + done, data.size() - done);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
-      error = put < 0 ? FromErrno(errno) : HostError::NoSpace;
+      error = put < 0 ? HostErrorOf(errno) : HostError::NoSpace;
       break;
     }
     done += static_cast<std::size_t>(put);
@@ -308,13 +308,13 @@ std::size_t HostFile::Write(std::span<const uint8_t> data, HostError& error) {
 
 HostError HostFile::Seek(uint64_t position) {
   if (position > static_cast<uint64_t>(LLONG_MAX)) return HostError::Io;
-  if (lseek(descriptor_, static_cast<off_t>(position), SEEK_SET) < 0) return FromErrno(errno);
+  if (lseek(descriptor_, static_cast<off_t>(position), SEEK_SET) < 0) return HostErrorOf(errno);
   return HostError::None;
 }
 
 HostError HostFile::Size(int64_t& size) const {
   struct stat info {};
-  if (fstat(descriptor_, &info) != 0) return FromErrno(errno);
+  if (fstat(descriptor_, &info) != 0) return HostErrorOf(errno);
   size = info.st_size;
   return HostError::None;
 }
@@ -322,32 +322,32 @@ HostError HostFile::Size(int64_t& size) const {
 HostError HostFile::Close() {
   if (descriptor_ < 0) return HostError::None;
   int result = close(std::exchange(descriptor_, -1));
-  return result == 0 ? HostError::None : FromErrno(errno);
+  return result == 0 ? HostError::None : HostErrorOf(errno);
 }
 
 HostError SettleNewHostFile(const std::string& path, const NewHostFile& file) {
   Descriptor descriptor(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!descriptor) return FromErrno(errno);
+  if (!descriptor) return HostErrorOf(errno);
   struct stat info {};
-  if (fstat(descriptor.get(), &info) != 0) return FromErrno(errno);
+  if (fstat(descriptor.get(), &info) != 0) return HostErrorOf(errno);
   if (info.st_dev != file.device || info.st_ino != file.inode) return HostError::NotFound;
-  return fchmod(descriptor.get(), file.mode) == 0 ? HostError::None : FromErrno(errno);
+  return fchmod(descriptor.get(), file.mode) == 0 ? HostError::None : HostErrorOf(errno);
 }
 
 HostError RenameHostFile(const std::string& from, const std::string& to) {
-  return rename(from.c_str(), to.c_str()) == 0 ? HostError::None : FromErrno(errno);
+  return rename(from.c_str(), to.c_str()) == 0 ? HostError::None : HostErrorOf(errno);
 }
 
 HostError ReplaceHostFile(const std::string& from, const std::string& to) {
   const std::string target = CanonicalHostPath(to);
-  if (target.empty()) return FromErrno(errno);
+  if (target.empty()) return HostErrorOf(errno);
   struct stat old {};
-  if (stat(target.c_str(), &old) != 0) return FromErrno(errno);
+  if (stat(target.c_str(), &old) != 0) return HostErrorOf(errno);
   if (!S_ISREG(old.st_mode)) return HostError::Denied;
   Descriptor source(open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!source) return FromErrno(errno);
+  if (!source) return HostErrorOf(errno);
   struct stat replacement {};
-  if (fstat(source.get(), &replacement) != 0) return FromErrno(errno);
+  if (fstat(source.get(), &replacement) != 0) return HostErrorOf(errno);
   if (!S_ISREG(replacement.st_mode)) return HostError::Denied;
   if (replacement.st_dev == old.st_dev && replacement.st_ino == old.st_ino) return HostError::None;
   const bool alone_on_same_disk = old.st_nlink == 1 && replacement.st_dev == old.st_dev;
@@ -363,5 +363,5 @@ HostError ReplaceHostFile(const std::string& from, const std::string& to) {
 }
 
 HostError RemoveHostFile(const std::string& path) {
-  return unlink(path.c_str()) == 0 ? HostError::None : FromErrno(errno);
+  return unlink(path.c_str()) == 0 ? HostError::None : HostErrorOf(errno);
 }

@@ -15,6 +15,9 @@
 
 enum class HostError { None, NotFound, NotDirectory, IsDirectory, Denied, NoSpace, Io };
 
+// What an errno value means to DOS: None for 0, Io for the ones with no meaning of their own.
+HostError HostErrorOf(int error);
+
 struct HostEntry {
   std::string name;  // the host's own name, bytes as stored
   bool is_directory = false;

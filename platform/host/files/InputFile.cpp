@@ -9,22 +9,6 @@
 
 namespace {
 
-HostError ErrorOf(int error) {
-  switch (error) {
-    case ENOENT:
-      return HostError::NotFound;
-    case ENOTDIR:
-      return HostError::NotDirectory;
-    case EISDIR:
-      return HostError::IsDirectory;
-    case EACCES:
-    case EPERM:
-      return HostError::Denied;
-    default:
-      return HostError::Io;
-  }
-}
-
 // Waits up to `wait_micros` for the stream to have bytes (or its end); false on a time-out.
 bool WaitReadable(int descriptor, uint64_t wait_micros) {
   pollfd ready{descriptor, POLLIN, 0};
@@ -46,11 +30,11 @@ HostError InputFile::Open(const std::string& path) {
   } else {
     // Without O_NONBLOCK the open of a FIFO would wait for a writer.
     descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor_ < 0) return ErrorOf(errno);
+    if (descriptor_ < 0) return HostErrorOf(errno);
     owned_ = true;
   }
   struct stat entry {};
-  if (::fstat(descriptor_, &entry) != 0) return ErrorOf(errno);
+  if (::fstat(descriptor_, &entry) != 0) return HostErrorOf(errno);
   if (S_ISDIR(entry.st_mode)) return HostError::IsDirectory;
   seekable_ = S_ISREG(entry.st_mode) || S_ISBLK(entry.st_mode);
   size_ = seekable_ ? static_cast<uint64_t>(entry.st_size) : 0;
@@ -73,7 +57,7 @@ std::size_t InputFile::Read(uint64_t offset, std::span<uint8_t> into, uint64_t w
       got = ::pread(descriptor_, into.data(), into.size(), static_cast<off_t>(offset));
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
-      error = ErrorOf(errno);
+      error = HostErrorOf(errno);
       return 0;
     }
     ended = got == 0;
@@ -95,7 +79,7 @@ std::size_t InputFile::Read(uint64_t offset, std::span<uint8_t> into, uint64_t w
     }
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) {
-      error = ErrorOf(errno);
+      error = HostErrorOf(errno);
       return 0;
     }
     if (wait_micros == 0 || !WaitReadable(descriptor_, wait_micros)) return 0;
