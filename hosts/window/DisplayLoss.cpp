@@ -54,6 +54,13 @@ void WatchForDisplayLoss(SDL_Window* window) {
   XSetIOErrorExitHandler(info.info.x11.display, KeepRunning, nullptr);
 }
 
+int XConnectionOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return -1;
+  return ConnectionNumber(info.info.x11.display);
+}
+
 bool DisplayLost() { return g_display_lost.load(); }
 
 void GiveUpLostDisplay() {

@@ -9,6 +9,10 @@
 // Watches the display of `window`, when SDL draws it through X11; other drivers keep theirs.
 void WatchForDisplayLoss(SDL_Window* window);
 
+// The file descriptor of the X server's connection that `window` is drawn through, or -1 when
+// SDL draws it through another driver.
+int XConnectionOf(SDL_Window* window);
+
 // Whether the display was lost: from then on nothing may be asked of it.
 bool DisplayLost();
 
