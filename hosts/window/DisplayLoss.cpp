@@ -3,6 +3,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,7 +15,8 @@
 namespace {
 
 std::atomic<bool> g_display_lost{false};
-int g_kept_stderr = -1;  // standard error while Xlib's own words about the loss are kept out
+Display* g_watched = nullptr;  // the window's connection, once it has a window
+int g_kept_stderr = -1;        // standard error while Xlib's own words about the loss are kept out
 
 // In place of Xlib's exit(1): the connection stays marked broken, and every later call on it
 // returns at once.
@@ -31,9 +33,10 @@ void KeepXlibQuiet() {
   ::close(null);
 }
 
-// Called by Xlib when a connection breaks; told once, however many calls meet it. SDL may hold
-// connections of its own besides the window's: each is kept from Xlib's exit(1) here, before
-// Xlib looks for its exit handler.
+// Called by Xlib when a connection breaks; told once, however many calls meet it. Xlib takes
+// the connection's exit handler before it calls this one, so only a connection watched
+// beforehand (the window's) is kept from Xlib's exit(1); SDL's other connection, which it uses
+// for few requests, is given one here for the calls after.
 int TellDisplayLost(Display* display) {
   XSetIOErrorExitHandler(display, KeepRunning, nullptr);
   if (g_display_lost.exchange(true)) return 0;
@@ -46,19 +49,29 @@ int TellDisplayLost(Display* display) {
 
 }  // namespace
 
+void CatchDisplayLoss() { XSetIOErrorHandler(TellDisplayLost); }
+
 void WatchForDisplayLoss(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
-  XSetIOErrorHandler(TellDisplayLost);
-  XSetIOErrorExitHandler(info.info.x11.display, KeepRunning, nullptr);
+  g_watched = info.info.x11.display;
+  XSetIOErrorExitHandler(g_watched, KeepRunning, nullptr);
 }
 
-int XConnectionOf(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return -1;
-  return ConnectionNumber(info.info.x11.display);
+int WatchedConnection() { return g_watched == nullptr ? -1 : ConnectionNumber(g_watched); }
+
+bool ReadDisplayInput() {
+  if (g_watched == nullptr || DisplayLost()) return !DisplayLost();
+  // Xlib reads only while its queue is empty, and a round trip of SDL's (its drawing's XSync)
+  // may have left events there: a connection the server has closed is told by the socket.
+  pollfd connection{ConnectionNumber(g_watched), POLLIN, 0};
+  if (::poll(&connection, 1, 0) == 1 && (connection.revents & (POLLHUP | POLLERR)) != 0) {
+    TellDisplayLost(g_watched);
+  } else {
+    XEventsQueued(g_watched, QueuedAfterReading);
+  }
+  return !DisplayLost();
 }
 
 bool DisplayLost() { return g_display_lost.load(); }

@@ -70,6 +70,7 @@ bool StartVideo(std::string& error) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_APP_NAME, "Quendrel");
+  CatchDisplayLoss();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
@@ -152,20 +153,23 @@ struct WindowHost::Session {
   bool Open(std::string& error) {
     const Viewport size = FirstSize(options.aspect);
     window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              size.width, size.height, SDL_WINDOW_RESIZABLE);
+                              size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (window == nullptr) {
       error = std::string("cannot open a window: ") + SDL_GetError();
       return false;
     }
-    SDL_SetWindowMinimumSize(window, kMinimumWidth, kMinimumHeight);
+    // Watched before it is shown: showing waits for the server's answer, and a server gone
+    // by then would meet Xlib's exit(1) on a connection not yet watched.
     WatchForDisplayLoss(window);
+    SDL_SetWindowMinimumSize(window, kMinimumWidth, kMinimumHeight);
+    SDL_ShowWindow(window);
     user_event = SDL_RegisterEvents(1);
     if (user_event == static_cast<uint32_t>(-1)) {
       error = "cannot open a window: SDL has no event type left";
       return false;
     }
     SDL_StartTextInput();
-    x_connection = XConnectionOf(window);
+    x_connection = WatchedConnection();
     if (x_connection >= 0) {
       wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
       if (wake_fd < 0) x_connection = -1;  // SDL's own wait then
@@ -364,9 +368,10 @@ struct WindowHost::Session {
       while (SDL_PollEvent(&event) != 0) woken |= Handle(event, out);
       return woken;
     }
-    // The pump reads everything the server sent and leaves Xlib's queue empty: what comes
+    // Everything the server sent is read, and the pump leaves Xlib's queue empty: what comes
     // next makes the connection readable. Nothing may talk to the server between the pump and
     // the poll.
+    if (!ReadDisplayInput()) return false;  // the next turn of the wait tells the loss
     SDL_PumpEvents();
     bool taken = false;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
