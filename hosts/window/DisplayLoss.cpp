@@ -4,12 +4,14 @@
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <string>
 
+#include "platform/host/Signals.h"
 #include "platform/host/VisibleText.h"
 
 namespace {
@@ -34,16 +36,23 @@ void KeepXlibQuiet() {
 }
 
 // Called by Xlib when a connection breaks; told once, however many calls meet it. Xlib takes
-// the connection's exit handler before it calls this one, so only a connection watched
-// beforehand (the window's) is kept from Xlib's exit(1); SDL's other connection, which it uses
-// for few requests, is given one here for the calls after.
+// the connection's exit handler before it calls this one: only the window's connection, watched
+// beforehand, returns to the program, which ends as a hang-up. Any other (the window's while
+// the window is still being opened, or SDL's second connection) would meet Xlib's exit(1) next,
+// so the process ends here by the hang-up itself.
 int TellDisplayLost(Display* display) {
   XSetIOErrorExitHandler(display, KeepRunning, nullptr);
-  if (g_display_lost.exchange(true)) return 0;
-  const std::string name = VisibleText(DisplayString(display));
-  std::fprintf(stderr, "quendrel: the window's X server went away (display %s)\n", name.c_str());
-  std::fflush(stderr);
-  KeepXlibQuiet();
+  if (!g_display_lost.exchange(true)) {
+    const std::string name = VisibleText(DisplayString(display));
+    std::fprintf(stderr, "quendrel: the window's X server went away (display %s)\n", name.c_str());
+    std::fflush(stderr);
+    if (display == g_watched) KeepXlibQuiet();
+  }
+  if (display != g_watched) {
+    GiveUpLostDisplay();
+    std::fflush(nullptr);
+    EndBySignal(SIGHUP);
+  }
   return 0;
 }
 

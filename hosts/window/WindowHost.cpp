@@ -153,16 +153,13 @@ struct WindowHost::Session {
   bool Open(std::string& error) {
     const Viewport size = FirstSize(options.aspect);
     window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+                              size.width, size.height, SDL_WINDOW_RESIZABLE);
     if (window == nullptr) {
       error = std::string("cannot open a window: ") + SDL_GetError();
       return false;
     }
-    // Watched before it is shown: showing waits for the server's answer, and a server gone
-    // by then would meet Xlib's exit(1) on a connection not yet watched.
-    WatchForDisplayLoss(window);
     SDL_SetWindowMinimumSize(window, kMinimumWidth, kMinimumHeight);
-    SDL_ShowWindow(window);
+    WatchForDisplayLoss(window);
     user_event = SDL_RegisterEvents(1);
     if (user_event == static_cast<uint32_t>(-1)) {
       error = "cannot open a window: SDL has no event type left";
