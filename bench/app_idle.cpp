@@ -5,7 +5,9 @@
 // the same terminal and the same run, the floor: a program that does nothing but move a
 // scroller line 20 times a second, as the main screen's does (the budget is 1.5 times its
 // cost). And the same program in a window (--display window) on an X server of the
-// benchmark's own (Xvfb), with the X server's own CPU for drawing what the window sends.
+// benchmark's own (Xvfb), with the X server's own CPU for drawing what the window sends; and,
+// for what a user of the terminal display pays, the program in xterm on such a server, with
+// xterm's and the X server's CPU.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -258,8 +260,96 @@ WindowFigures MeasureWindowIdle(bench_x::Xvfb& x) {
   return figures;
 }
 
+// The terminal display as a user of it pays: the same program in a real terminal emulator
+// (xterm) on the same X server, with the emulator's and the X server's CPU counted. The
+// emulator's red is the VGA's, so that the main screen is found as in the window.
+struct XtermFigures {
+  bool reached_main_screen = false;
+  double program_cpu_percent = 0;
+  double xterm_cpu_percent = 0;
+  double x_server_cpu_percent = 0;
+};
+
+pid_t SpawnInXterm(const std::string& drive, const std::string& display) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null_device = open("/dev/null", O_RDWR);
+    dup2(null_device, STDIN_FILENO);
+    dup2(null_device, STDOUT_FILENO);
+    dup2(null_device, STDERR_FILENO);
+    setenv("DISPLAY", display.c_str(), 1);
+    execlp("xterm", "xterm", "-T", "Quendrel", "-geometry", "80x25", "-tn", "xterm-256color",
+           "-xrm", "XTerm*allowTitleOps: false", "-xrm", "XTerm*color1: #AA0000", "-e",
+           QUENDREL_BINARY, "--audio", "null", "--drive", drive.c_str(),
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// The program xterm runs: its one child.
+pid_t ChildOf(pid_t parent) {
+  std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                         "/children");
+  pid_t child = -1;
+  children >> child;
+  return child;
+}
+
+XtermFigures MeasureXtermIdle(bench_x::Xvfb& x) {
+  const TestDrive drive("bench-xterm");
+  XtermFigures figures;
+  const pid_t xterm = SpawnInXterm(drive.Root(), x.Name());
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (!figures.reached_main_screen && Clock::now() < deadline) {
+    figures.reached_main_screen = ShowsMainScreen(x);
+    if (!figures.reached_main_screen) usleep(50'000);
+  }
+  const pid_t program = ChildOf(xterm);
+  if (figures.reached_main_screen && program > 0) {
+    const double program_before = bench_usage::RunSecondsOf(program);
+    const double xterm_before = bench_usage::RunSecondsOf(xterm);
+    const double server_before = bench_usage::RunSecondsOf(x.Pid());
+    const auto window_start = Clock::now();
+    sleep(kMeasuredSeconds);
+    const double wall = std::chrono::duration<double>(Clock::now() - window_start).count();
+    figures.program_cpu_percent =
+        100.0 * (bench_usage::RunSecondsOf(program) - program_before) / wall;
+    figures.xterm_cpu_percent = 100.0 * (bench_usage::RunSecondsOf(xterm) - xterm_before) / wall;
+    figures.x_server_cpu_percent =
+        100.0 * (bench_usage::RunSecondsOf(x.Pid()) - server_before) / wall;
+  } else {
+    figures.reached_main_screen = false;
+  }
+  kill(xterm, SIGTERM);
+  waitpid(xterm, nullptr, 0);
+  return figures;
+}
+
+// Returns the terminal display's CPU with xterm and the X server, or -1 when it failed.
+double ReportXtermIdle() {
+  bench_x::Xvfb x;
+  if (!x.Running()) {
+    std::printf("terminal_in_xterm_main_loop: failed (no Xvfb)\n");
+    return -1;
+  }
+  const XtermFigures xterm = MeasureXtermIdle(x);
+  if (!xterm.reached_main_screen) {
+    std::printf("terminal_in_xterm_main_loop: failed (the main screen never appeared in xterm)\n");
+    return -1;
+  }
+  std::printf("terminal_in_xterm_program_cpu_percent_of_a_core: %.2f\n", xterm.program_cpu_percent);
+  std::printf("terminal_in_xterm_xterm_cpu_percent_of_a_core: %.2f\n", xterm.xterm_cpu_percent);
+  std::printf("terminal_in_xterm_x_server_cpu_percent_of_a_core: %.2f\n",
+              xterm.x_server_cpu_percent);
+  const double all =
+      xterm.program_cpu_percent + xterm.xterm_cpu_percent + xterm.x_server_cpu_percent;
+  std::printf("terminal_in_xterm_with_x_server_cpu_percent_of_a_core: %.2f\n", all);
+  return all;
+}
+
 // The window beside the terminal: the same program, the same screen, the same ten seconds.
-void ReportWindowIdle(double terminal_cpu_percent) {
+void ReportWindowIdle(double terminal_cpu_percent, double xterm_cpu_percent) {
   bench_x::Xvfb x;
   if (!x.Running()) {
     std::printf("window_main_loop: failed (no Xvfb)\n");
@@ -275,6 +365,10 @@ void ReportWindowIdle(double terminal_cpu_percent) {
   const double both = window.cpu_percent + window.x_server_cpu_percent;
   std::printf("window_with_x_server_over_terminal: %.2f (budget 1.00: %s)\n",
               both / terminal_cpu_percent, both <= terminal_cpu_percent ? "within" : "over");
+  if (xterm_cpu_percent > 0) {
+    std::printf("window_with_x_server_over_terminal_in_xterm_with_x_server: %.2f\n",
+                both / xterm_cpu_percent);
+  }
   std::printf("window_peak_memory_kb: %ld\n", window.peak_kb);
 }
 
@@ -305,7 +399,7 @@ int main() {
     std::printf("main_loop_over_floor: failed (the floor did not run)\n");
   }
   std::printf("peak_memory_kb: %ld\n", silent.peak_kb);
-  ReportWindowIdle(silent.cpu_percent);
+  ReportWindowIdle(silent.cpu_percent, ReportXtermIdle());
 
   bench_audio::PulseServer server;
   bench_audio::MonitorRecorder recorder;

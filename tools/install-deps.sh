@@ -22,6 +22,7 @@ bench=(libbenchmark-dev libncurses-dev alsa-utils libasound2-plugins sox libsox-
        pulseaudio pulseaudio-utils time)
 # The window's idle figure: an X server of the benchmark's own, read through Xlib.
 bench+=(xvfb libx11-dev)
+bench+=(xterm)  # the terminal display as its users see it, for the window's idle figure
 bench+=(espeak-ng)  # the speech the ADPCM encoders are measured on
 data=(espeak-ng sox python3)
 # The web page (make web): Debian's emscripten, which builds it offline (no ports); its tests

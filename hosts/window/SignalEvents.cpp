@@ -3,6 +3,7 @@
 #include <SDL_events.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <array>
@@ -16,17 +17,19 @@ namespace {
 constexpr std::array<int, 4> kCaughtSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
 constexpr uint8_t kStopByte = SignalPipe::kNoSignal;
 
-void PushSignalEvent(uint32_t event_type, uint8_t signal_number) {
+void PushSignalEvent(uint32_t event_type, int wake_fd, uint8_t signal_number) {
   SDL_Event event{};
   event.type = event_type;
   event.user.code = signal_number;
   SDL_PushEvent(&event);
+  if (wake_fd >= 0) eventfd_write(wake_fd, 1);
 }
 
 }  // namespace
 
 struct SignalEvents::Forwarder {
   uint32_t event_type = 0;
+  int wake_fd = -1;
   std::unique_ptr<SignalPipe> pipe;
   std::thread thread;
 
@@ -46,15 +49,17 @@ struct SignalEvents::Forwarder {
       if (count <= 0) return;
       for (ssize_t i = 0; i < count; ++i) {
         if (bytes[i] == kStopByte) return;
-        PushSignalEvent(event_type, bytes[i]);
+        PushSignalEvent(event_type, wake_fd, bytes[i]);
       }
     }
   }
 };
 
-std::unique_ptr<SignalEvents> SignalEvents::Start(uint32_t event_type, std::string& error) {
+std::unique_ptr<SignalEvents> SignalEvents::Start(uint32_t event_type, int wake_fd,
+                                                  std::string& error) {
   auto forwarder = std::make_unique<Forwarder>();
   forwarder->event_type = event_type;
+  forwarder->wake_fd = wake_fd;
   // A signal the starter chose to ignore (nohup's SIGHUP) stays ignored.
   forwarder->pipe = SignalPipe::Open(kCaughtSignals, SignalPipe::Ignored::StayIgnored, error);
   if (!forwarder->pipe) return nullptr;

@@ -14,8 +14,9 @@ class SignalEvents {
  public:
   // Catches the signals while the result lives; each arrives as an event of `event_type`
   // (registered with SDL_RegisterEvents) whose `user.code` is the signal's number. Only one may
-  // exist at a time.
-  static std::unique_ptr<SignalEvents> Start(uint32_t event_type, std::string& error);
+  // exist at a time. After each event a count of one is written to the eventfd `wake_fd`
+  // (-1: none), for a wait that sleeps outside SDL's.
+  static std::unique_ptr<SignalEvents> Start(uint32_t event_type, int wake_fd, std::string& error);
   ~SignalEvents();  // gives the signals their earlier handlers back and ends the thread
 
   SignalEvents(const SignalEvents&) = delete;

@@ -1,7 +1,10 @@
 #include "hosts/window/WindowHost.h"
 
 #include <SDL.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -67,6 +70,7 @@ bool StartVideo(std::string& error) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_APP_NAME, "Quendrel");
+  CatchDisplayLoss();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
@@ -100,6 +104,7 @@ struct WindowHost::Session {
 
   ~Session() {
     signals.reset();
+    if (wake_fd >= 0) close(wake_fd);
     if (DisplayLost()) {  // nothing can be taken down on a server that is gone
       GiveUpLostDisplay();
       return;
@@ -115,6 +120,11 @@ struct WindowHost::Session {
   SDL_Window* window = nullptr;
   uint32_t user_event = 0;
   std::atomic<bool> wake_pending{false};
+  // On X11 the wait sleeps on the server's connection and on `wake_fd` (an eventfd that Wake()
+  // and the signals count up), after one look at the events: SDL_WaitEventTimeout reads the
+  // connection three times over for every wait.
+  int x_connection = -1;
+  int wake_fd = -1;
   std::unique_ptr<SignalEvents> signals;
 
   TextFrame pending;
@@ -156,7 +166,12 @@ struct WindowHost::Session {
       return false;
     }
     SDL_StartTextInput();
-    signals = SignalEvents::Start(user_event, error);
+    x_connection = WatchedConnection();
+    if (x_connection >= 0) {
+      wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+      if (wake_fd < 0) x_connection = -1;  // SDL's own wait then
+    }
+    signals = SignalEvents::Start(user_event, wake_fd, error);
     return signals != nullptr;
   }
 
@@ -336,11 +351,37 @@ struct WindowHost::Session {
       // Whole milliseconds, rounded up and at least one, so that the wait never becomes a poll.
       const uint64_t wait_ms = std::clamp<uint64_t>(until > now ? (until - now + 999) / 1000 : 1, 1,
                                                     static_cast<uint64_t>(INT_MAX));
-      SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, static_cast<int>(wait_ms)) == 0) continue;
+      woken |= WaitForEvents(static_cast<int>(wait_ms), out);
+    }
+  }
+
+  // Takes the events that come within `wait_ms`; true for a Wake().
+  bool WaitForEvents(int wait_ms, std::vector<HostEvent>& out) {
+    bool woken = false;
+    SDL_Event event;
+    if (x_connection < 0) {
+      if (SDL_WaitEventTimeout(&event, wait_ms) == 0) return false;
       woken |= Handle(event, out);
       while (SDL_PollEvent(&event) != 0) woken |= Handle(event, out);
+      return woken;
     }
+    // Everything the server sent is read, and the pump leaves Xlib's queue empty: what comes
+    // next makes the connection readable. Nothing may talk to the server between the pump and
+    // the poll.
+    if (!ReadDisplayInput()) return false;  // the next turn of the wait tells the loss
+    SDL_PumpEvents();
+    bool taken = false;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+      woken |= Handle(event, out);
+      taken = true;
+    }
+    if (taken) return woken;
+    pollfd ready[2] = {{x_connection, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+    if (poll(ready, 2, wait_ms) > 0 && (ready[1].revents & POLLIN) != 0) {
+      eventfd_t count = 0;
+      eventfd_read(wake_fd, &count);  // the events themselves are in SDL's queue
+    }
+    return false;
   }
 };
 
@@ -381,7 +422,11 @@ void WindowHost::Wake() {
   event.type = session.user_event;
   event.user.code = kWakeCode;
   // A full queue drops the event; the next Wake() must then try again.
-  if (SDL_PushEvent(&event) != 1) session.wake_pending = false;
+  if (SDL_PushEvent(&event) != 1) {
+    session.wake_pending = false;
+    return;
+  }
+  if (session.wake_fd >= 0) eventfd_write(session.wake_fd, 1);
 }
 
 void WindowHost::SetTitle(std::string_view title) {
