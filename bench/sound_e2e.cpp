@@ -593,38 +593,69 @@ void BigFile(const fs::path& dir, MonitorRecorder& recorder, const fs::path& log
   fs::remove(big);
 }
 
-// Three files of a 3 s tone in one run: the silence the player adds at the joins, from the
-// first sample of the first to the last of the third.
-void JoinedFiles(const fs::path& dir, MonitorRecorder& recorder, const fs::path& log) {
-  std::vector<std::string> files;
-  for (const char* name : {"ONE.VOC", "TWO.VOC", "THREE.VOC"}) {
-    WriteFile(dir / name,
-              VocFile({SoundBlock(kPlayerTimeConstant, 0, SquareU8(kJoinedToneS, kPlayerRate)),
-                       EndBlock()},
-                      0x010A));
-    files.push_back((dir / name).string());
-  }
-  for (const auto& [name, argv] : PlayersOf(files)) {
+// One run of `files` by each player.
+void JoinedRun(const std::string& run_name, const std::vector<std::string>& files,
+               MonitorRecorder& recorder, const fs::path& log) {
+  for (const auto& [player, argv] : PlayersOf(files)) {
+    const std::string name = player + "_" + run_name;
     const auto start = Steady::now();
     const bench_usage::ChildRun run = bench_usage::RunMeasured(argv, log);
     std::this_thread::sleep_for(kSettle);
     if (!run.started || run.exit_code != 0) {
-      PrintFailed(name + "_3_files",
-                  run.started ? "exit " + std::to_string(run.exit_code) + ": " + LastLine(log)
-                              : argv[0] + " is not installed");
+      PrintFailed(name, run.started ? "exit " + std::to_string(run.exit_code) + ": " + LastLine(log)
+                                    : argv[0] + " is not installed");
       continue;
     }
     const Excerpt heard = recorder.Since(start);
     const std::optional<Tone> tone = FindTone(heard);
     if (!tone || tone->Seconds() < 2.5 * kJoinedToneS) {
-      PrintFailed(name + "_3_files", "the sink did not hear the three files (" +
-                                         std::to_string(tone ? tone->Seconds() : 0) +
-                                         " s of tone); it may play one file a run");
+      PrintFailed(name, "the sink did not hear the three files (" +
+                            std::to_string(tone ? tone->Seconds() : 0) +
+                            " s of tone); it may play one file a run");
       continue;
     }
-    std::printf("%s_3_files_wall_s: %.2f\n", name.c_str(), run.wall_s);
-    std::printf("%s_3_files_silence_added_ms: %.1f\n", name.c_str(),
+    std::printf("%s_wall_s: %.2f\n", name.c_str(), run.wall_s);
+    std::printf("%s_silence_added_ms: %.1f\n", name.c_str(),
                 1000 * (tone->Seconds() - 3 * kJoinedToneS));
+    std::printf("%s_gaps: %d\n", name.c_str(), CountGaps(heard, *tone));
+  }
+}
+
+// A 3 s square tone of 16-bit stereo at `rate`, both channels loud.
+Bytes StereoSquare16(double rate) {
+  Bytes frames;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kJoinedToneS * rate); ++i) {
+    const auto level = static_cast<uint16_t>((i / (2 * kHalfPeriod)) % 2 ? -25600 : 25600);
+    PutLe(frames, level, 2);
+    PutLe(frames, level, 2);
+  }
+  return frames;
+}
+
+// Three files of a 3 s tone in one run, of one format ("3_files": 8-bit mono at 22,222 Hz),
+// and of three ("3_mixed_files": 8-bit mono at 8 kHz and 22,222 Hz, 16-bit stereo at
+// 44.1 kHz): the silence the player adds at the joins, from the first sample of the first to
+// the last of the third, and the gaps inside.
+std::vector<std::pair<std::string, std::vector<Bytes>>> JoinedRuns() {
+  const Bytes same =
+      VocFile({SoundBlock(kPlayerTimeConstant, 0, SquareU8(kJoinedToneS, kPlayerRate)), EndBlock()},
+              0x010A);
+  return {
+      {"3_files", {same, same, same}},
+      {"3_mixed_files",
+       {VocFile({NewSoundBlock(8000, 8, 1, 0, SquareU8(kJoinedToneS, 8000)), EndBlock()}), same,
+        VocFile({NewSoundBlock(44100, 16, 2, 4, StereoSquare16(44100)), EndBlock()})}},
+  };
+}
+
+void JoinedFiles(const fs::path& dir, MonitorRecorder& recorder, const fs::path& log) {
+  for (const auto& [run_name, contents] : JoinedRuns()) {
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+      files.push_back((dir / ("JOINED" + std::to_string(i + 1) + ".VOC")).string());
+      WriteFile(files.back(), contents[i]);
+    }
+    JoinedRun(run_name, files, recorder, log);
   }
 }
 
