@@ -7,9 +7,11 @@ namespace {
 constexpr std::size_t kHeaderBytes = 26;
 constexpr std::size_t kCacheBytes = 64 << 10;
 constexpr std::size_t kWalkWindowBytes = 64 << 10;
-// A probe reads this much of a file's blocks first, and the window's whole capacity only when
-// its first sound lies further in.
-constexpr std::size_t kProbeBytes = 64 << 10;
+// A probe reads this much of a file's blocks first (a run may name hundreds of files, each
+// probed before the first plays), then more, up to the window's whole capacity, only when its
+// first sound lies further in.
+constexpr std::size_t kProbeBytes = 4 << 10;
+constexpr std::size_t kLongProbeBytes = 64 << 10;
 // A stream is waited for in slices of this, with the player's keys and signals looked at
 // between them.
 constexpr uint64_t kWaitSliceMicros = 100'000;
@@ -285,7 +287,7 @@ std::optional<VocFormat> ProbeVocPlayFormat(const std::string& path) {
   std::string reason;
   const std::unique_ptr<VoiceInput> input = VoiceInput::Open(path, {}, reason);
   if (!input || !input->Seekable()) return std::nullopt;
-  for (const std::size_t until : {kProbeBytes, input->Capacity()}) {
+  for (const std::size_t until : {kProbeBytes, kLongProbeBytes, input->Capacity()}) {
     input->Publish(input->ReadAhead(until, 0, reason));
     if (!reason.empty()) return std::nullopt;
     VocPlayer probe;

@@ -2,6 +2,7 @@
 // the sound it gives with the whole data in memory; the files of a run join without a gap; the
 // playing time is found without decoding, exactly.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -352,6 +353,34 @@ TEST(PlayedRun, KeepsTheFilesOwnFormatWhenTheyShareItAndTheCardsRate) {
   EXPECT_FALSE(card.played_again);
   EXPECT_EQ(card.wav.rate_hz, 48000u);
   EXPECT_NEAR(card.wav.samples.size(), 24000, 4);
+}
+
+TEST(ProbedFormat, IsTheFirstSoundsWhereverItLiesAndNoneForWhatIsNotARegularFile) {
+  TestDrive drive{"feed"};
+  drive.Write("STEREO.VOC", VocFile({NewSoundBlock(44100, 16, 2, 4, Bytes(400, 1)), EndBlock()}));
+  drive.Write("FARIN.VOC", VocFile({TextBlock(std::string(100'000, 'x')), SilenceBlock(99, 156),
+                                    NewSoundBlock(8000, 8, 1, 0, Bytes(10, 1)), EndBlock()}));
+  drive.Write("SILENT.VOC", VocFile({TextBlock("nothing to hear"), EndBlock()}));
+  drive.Write("NOTVOC.VOC", Bytes(100, 'x'));
+  fs::create_directory(drive.Root() / "DIR.VOC");
+  ASSERT_EQ(::mkfifo((drive.Root() / "FIFO.VOC").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::optional<VocFormat> format;
+  };
+  const std::vector<Case> cases = {
+      {"STEREO.VOC", VocFormat{44100, 2}}, {"FARIN.VOC", VocFormat{8000, 1}},
+      {"SILENT.VOC", VocFormat{22050, 1}}, {"NOTVOC.VOC", std::nullopt},
+      {"DIR.VOC", std::nullopt},           {"FIFO.VOC", std::nullopt},
+      {"NONE.VOC", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<VocFormat> format = ProbeVocPlayFormat((drive.Root() / c.name).string());
+    ASSERT_EQ(format.has_value(), c.format.has_value()) << c.name;
+    if (!format) continue;
+    EXPECT_EQ(format->rate_hz, c.format->rate_hz) << c.name;
+    EXPECT_EQ(format->channels, c.format->channels) << c.name;
+  }
 }
 
 TEST(Conversion, NamesEachWavAfterItsSource) {
