@@ -659,6 +659,58 @@ void JoinedFiles(const fs::path& dir, MonitorRecorder& recorder, const fs::path&
   }
 }
 
+constexpr int kKeyTrials = 10;
+constexpr double kKeyToneS = 5;
+
+// How long after Space (pause) and Enter (next: the file was the only one, so the play ends)
+// the sink hears the tone stop: `quendrel FILE` in a pseudo-terminal, the key pressed at no
+// fixed moment once the tone is heard, the answer the arrival of the tone's last loud sample
+// after it. A sound card hears it the null sink's latency (about 10 ms) later.
+void KeyAnswers(const fs::path& dir, MonitorRecorder& recorder) {
+  const fs::path file = dir / "KEYS.VOC";
+  WriteFile(file, VocFile({SoundBlock(kPlayerTimeConstant, 0, SquareU8(kKeyToneS, kPlayerRate)),
+                           EndBlock()},
+                          0x010A));
+  std::mt19937 random(2024);
+  for (const auto& [key, name] : {std::pair{' ', "space_pause"}, std::pair{'\r', "enter_next"}}) {
+    std::vector<double> answers;
+    std::string problem;
+    for (int trial = 0; trial < kKeyTrials && problem.empty(); ++trial) {
+      PtyOptions options;
+      options.environment = {"SDL_AUDIODRIVER=pulseaudio"};
+      const auto start = Steady::now();
+      auto pty = PtyTerminal::Start(QUENDREL_BINARY, {file.string()}, options);
+      if (!pty) {
+        problem = "no pseudo-terminal for " QUENDREL_BINARY;
+        break;
+      }
+      while (!FindTone(recorder.Since(start)) && Steady::now() - start < seconds(3)) {
+        KeepReading(*pty, milliseconds(10));
+      }
+      KeepReading(*pty, milliseconds(std::uniform_int_distribution<>(300, 900)(random)));
+      const auto pressed = Steady::now();
+      pty->Type(std::string(1, key));
+      KeepReading(*pty, milliseconds(400) + kSettle);
+      const Excerpt heard = recorder.Since(pressed);
+      const std::optional<Tone> tone = FindTone(heard);
+      if (!tone || tone->last + 1 >= heard.End()) {
+        problem = tone ? "the tone went on" : "the sink heard nothing";
+        break;
+      }
+      answers.push_back(MsBetween(pressed, heard.ArrivalOf(tone->last)));
+      pty->SendSignal(SIGTERM);
+      pty->WaitForEnd();
+      std::this_thread::sleep_for(kSettle);
+    }
+    if (!problem.empty()) {
+      PrintFailed(std::string("quendrel_cli_") + name, problem);
+      continue;
+    }
+    PrintSpread(std::string("quendrel_cli_") + name + "_to_silence_at_the_sink_ms", answers);
+  }
+  fs::remove(file);
+}
+
 // Converting the 200 MB file to WAV, each converter in turn on the same file.
 void Conversion(const fs::path& dir, const fs::path& log) {
   const fs::path big = dir / "BIG.VOC";
@@ -709,6 +761,7 @@ void RunPlayerFigures(const fs::path& dir, pid_t server, MonitorRecorder& record
   }
   player_figures::BigFile(dir, recorder, log);
   player_figures::JoinedFiles(dir, recorder, log);
+  player_figures::KeyAnswers(dir, recorder);
   player_figures::Conversion(dir, log);
 }
 
