@@ -8,7 +8,8 @@
 //   default card and through the clean and sb16 ones), `play` (SoX), `aplay` and `ffplay` on
 //   the same sink and file: CPU of the player and of the server, peak memory; gaps in the
 //   program's plays;
-// - the command-line players alone (also with --player, which runs this part only): a 30 s
+// - the command-line players alone (also with --player, which runs this part only; --keys runs
+//   only the answers to Space and Enter): a 30 s
 //   file of 8-bit PCM, of 4-bit ADPCM and of 16-bit PCM (CPU of player and server); a 200 MB
 //   file (start to its first sample at the sink, peak memory); three files in one run (the
 //   silence added at the joins); and converting the 200 MB file to WAV beside ffmpeg and sox.
@@ -800,6 +801,10 @@ int main(int argc, char** argv) {
 
   setenv("AUDIODRIVER", "pulseaudio", 1);      // SoX's choice of output
   setenv("SDL_AUDIODRIVER", "pulseaudio", 1);  // ffplay's and the command-line player's
+  if (argc > 1 && std::strcmp(argv[1], "--keys") == 0) {
+    player_figures::KeyAnswers(drive.Root(), recorder);
+    return 0;
+  }
   if (argc > 1 && std::strcmp(argv[1], "--player") == 0) {
     RunPlayerFigures(drive.Root(), server.Pid(), recorder, log, baseline);
     return 0;
