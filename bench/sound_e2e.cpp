@@ -8,11 +8,12 @@
 //   default card and through the clean and sb16 ones), `play` (SoX), `aplay` and `ffplay` on
 //   the same sink and file: CPU of the player and of the server, peak memory; gaps in the
 //   program's plays;
-// - the command-line players alone (also with --player, which runs this part only; --keys runs
-//   only the answers to Space and Enter): a 30 s
+// - the command-line players alone (also with --player, which runs this part only): a 30 s
 //   file of 8-bit PCM, of 4-bit ADPCM and of 16-bit PCM (CPU of player and server); a 200 MB
-//   file (start to its first sample at the sink, peak memory); three files in one run (the
-//   silence added at the joins); and converting the 200 MB file to WAV beside ffmpeg and sox.
+//   file (start to its first sample at the sink, peak memory); three files in one run, of one
+//   format and of three (the silence added at the joins); Space and Enter to silence at the sink
+//   (also with --keys, which runs this alone); and converting the 200 MB file to WAV beside
+//   ffmpeg and sox.
 // "At the sink" is when the null sink takes the sample. It takes samples as soon as they come, up
 // to its latency (about 10 ms here) ahead of where a sound card would be: with a card, first
 // samples come that much later, and last samples are heard that much closer to "Not Playing".
