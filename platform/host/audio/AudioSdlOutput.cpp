@@ -44,9 +44,9 @@ constexpr Uint16 kPeriodFrames = 2048;
 // and the server runs the sink at P/4 and asks for sound every P/4: the longer the period, the less
 // often it wakes. A pause is heard after what was queued, up to about 1.5 P, and the sink's P/4: at
 // most 100 ms up to a period of about 57 ms. Measured (bench/sound_e2e --keys, Space to silence at
-// a null sink that runs at 10 ms, ten keys): 45 ms median 54 and at most 77 ms, 50 ms 56 and 79,
-// 55 ms 65 and 92, 70 ms 81 and 119. The server's CPU on a 30 s file with no other client: 45 ms
-// 0.54 s, 60 ms 0.37 s, 90 ms 0.25 s (SoX's play, which asks for 250 ms, 0.10 s).
+// a null sink that runs at 10 ms, ten keys): 45 ms median 54 and at most 77 ms, 50 ms 56-67 and
+// 79-87, 55 ms 65 and 92, 70 ms 81 and 119. The server's CPU on a 30 s file with no other client:
+// 45 ms 0.54 s, 60 ms 0.37 s, 90 ms 0.25 s (SoX's play, which asks for 250 ms, 0.10 s).
 constexpr double kOwnFormatPeriodSeconds = 0.05;
 constexpr milliseconds kStartPatience{3000};  // for SDL's audio to start, at the machine's start
 constexpr milliseconds kOpenPatience{1000};   // for the device to open when a play starts
