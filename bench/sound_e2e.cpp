@@ -10,8 +10,10 @@
 //   program's plays;
 // - the command-line players alone (also with --player, which runs this part only): a 30 s
 //   file of 8-bit PCM, of 4-bit ADPCM and of 16-bit PCM (CPU of player and server); a 200 MB
-//   file (start to its first sample at the sink, peak memory); three files in one run (the
-//   silence added at the joins); and converting the 200 MB file to WAV beside ffmpeg and sox.
+//   file (start to its first sample at the sink, peak memory); three files in one run, of one
+//   format and of three (the silence added at the joins); Space and Enter to silence at the sink
+//   (also with --keys, which runs this alone); and converting the 200 MB file to WAV beside
+//   ffmpeg and sox.
 // "At the sink" is when the null sink takes the sample. It takes samples as soon as they come, up
 // to its latency (about 10 ms here) ahead of where a sound card would be: with a card, first
 // samples come that much later, and last samples are heard that much closer to "Not Playing".
@@ -593,39 +595,122 @@ void BigFile(const fs::path& dir, MonitorRecorder& recorder, const fs::path& log
   fs::remove(big);
 }
 
-// Three files of a 3 s tone in one run: the silence the player adds at the joins, from the
-// first sample of the first to the last of the third.
-void JoinedFiles(const fs::path& dir, MonitorRecorder& recorder, const fs::path& log) {
-  std::vector<std::string> files;
-  for (const char* name : {"ONE.VOC", "TWO.VOC", "THREE.VOC"}) {
-    WriteFile(dir / name,
-              VocFile({SoundBlock(kPlayerTimeConstant, 0, SquareU8(kJoinedToneS, kPlayerRate)),
-                       EndBlock()},
-                      0x010A));
-    files.push_back((dir / name).string());
-  }
-  for (const auto& [name, argv] : PlayersOf(files)) {
+// One run of `files` by each player.
+void JoinedRun(const std::string& run_name, const std::vector<std::string>& files,
+               MonitorRecorder& recorder, const fs::path& log) {
+  for (const auto& [player, argv] : PlayersOf(files)) {
+    const std::string name = player + "_" + run_name;
     const auto start = Steady::now();
     const bench_usage::ChildRun run = bench_usage::RunMeasured(argv, log);
     std::this_thread::sleep_for(kSettle);
     if (!run.started || run.exit_code != 0) {
-      PrintFailed(name + "_3_files",
-                  run.started ? "exit " + std::to_string(run.exit_code) + ": " + LastLine(log)
-                              : argv[0] + " is not installed");
+      PrintFailed(name, run.started ? "exit " + std::to_string(run.exit_code) + ": " + LastLine(log)
+                                    : argv[0] + " is not installed");
       continue;
     }
     const Excerpt heard = recorder.Since(start);
     const std::optional<Tone> tone = FindTone(heard);
     if (!tone || tone->Seconds() < 2.5 * kJoinedToneS) {
-      PrintFailed(name + "_3_files", "the sink did not hear the three files (" +
-                                         std::to_string(tone ? tone->Seconds() : 0) +
-                                         " s of tone); it may play one file a run");
+      PrintFailed(name, "the sink did not hear the three files (" +
+                            std::to_string(tone ? tone->Seconds() : 0) +
+                            " s of tone); it may play one file a run");
       continue;
     }
-    std::printf("%s_3_files_wall_s: %.2f\n", name.c_str(), run.wall_s);
-    std::printf("%s_3_files_silence_added_ms: %.1f\n", name.c_str(),
+    std::printf("%s_wall_s: %.2f\n", name.c_str(), run.wall_s);
+    std::printf("%s_silence_added_ms: %.1f\n", name.c_str(),
                 1000 * (tone->Seconds() - 3 * kJoinedToneS));
+    std::printf("%s_gaps: %d\n", name.c_str(), CountGaps(heard, *tone));
   }
+}
+
+// A 3 s square tone of 16-bit stereo at `rate`, both channels loud.
+Bytes StereoSquare16(double rate) {
+  Bytes frames;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kJoinedToneS * rate); ++i) {
+    const auto level = static_cast<uint16_t>((i / (2 * kHalfPeriod)) % 2 ? -25600 : 25600);
+    PutLe(frames, level, 2);
+    PutLe(frames, level, 2);
+  }
+  return frames;
+}
+
+// Three files of a 3 s tone in one run, of one format ("3_files": 8-bit mono at 22,222 Hz),
+// and of three ("3_mixed_files": 8-bit mono at 8 kHz and 22,222 Hz, 16-bit stereo at
+// 44.1 kHz): the silence the player adds at the joins, from the first sample of the first to
+// the last of the third, and the gaps inside.
+std::vector<std::pair<std::string, std::vector<Bytes>>> JoinedRuns() {
+  const Bytes same =
+      VocFile({SoundBlock(kPlayerTimeConstant, 0, SquareU8(kJoinedToneS, kPlayerRate)), EndBlock()},
+              0x010A);
+  return {
+      {"3_files", {same, same, same}},
+      {"3_mixed_files",
+       {VocFile({NewSoundBlock(8000, 8, 1, 0, SquareU8(kJoinedToneS, 8000)), EndBlock()}), same,
+        VocFile({NewSoundBlock(44100, 16, 2, 4, StereoSquare16(44100)), EndBlock()})}},
+  };
+}
+
+void JoinedFiles(const fs::path& dir, MonitorRecorder& recorder, const fs::path& log) {
+  for (const auto& [run_name, contents] : JoinedRuns()) {
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+      files.push_back((dir / ("JOINED" + std::to_string(i + 1) + ".VOC")).string());
+      WriteFile(files.back(), contents[i]);
+    }
+    JoinedRun(run_name, files, recorder, log);
+  }
+}
+
+constexpr int kKeyTrials = 10;
+constexpr double kKeyToneS = 5;
+
+// How long after Space (pause) and Enter (next: the file was the only one, so the play ends)
+// the sink hears the tone stop: `quendrel FILE` in a pseudo-terminal, the key pressed at no
+// fixed moment once the tone is heard, the answer the arrival of the tone's last loud sample
+// after it. A sound card hears it the null sink's latency (about 10 ms) later.
+void KeyAnswers(const fs::path& dir, MonitorRecorder& recorder) {
+  const fs::path file = dir / "KEYS.VOC";
+  WriteFile(file, VocFile({SoundBlock(kPlayerTimeConstant, 0, SquareU8(kKeyToneS, kPlayerRate)),
+                           EndBlock()},
+                          0x010A));
+  std::mt19937 random(2024);
+  for (const auto& [key, name] : {std::pair{' ', "space_pause"}, std::pair{'\r', "enter_next"}}) {
+    std::vector<double> answers;
+    std::string problem;
+    for (int trial = 0; trial < kKeyTrials && problem.empty(); ++trial) {
+      PtyOptions options;
+      options.environment = {"SDL_AUDIODRIVER=pulseaudio"};
+      const auto start = Steady::now();
+      auto pty = PtyTerminal::Start(QUENDREL_BINARY, {file.string()}, options);
+      if (!pty) {
+        problem = "no pseudo-terminal for " QUENDREL_BINARY;
+        break;
+      }
+      while (!FindTone(recorder.Since(start)) && Steady::now() - start < seconds(3)) {
+        KeepReading(*pty, milliseconds(10));
+      }
+      KeepReading(*pty, milliseconds(std::uniform_int_distribution<>(300, 900)(random)));
+      const auto pressed = Steady::now();
+      pty->Type(std::string(1, key));
+      KeepReading(*pty, milliseconds(400) + kSettle);
+      const Excerpt heard = recorder.Since(pressed);
+      const std::optional<Tone> tone = FindTone(heard);
+      if (!tone || tone->last + 1 >= heard.End()) {
+        problem = tone ? "the tone went on" : "the sink heard nothing";
+        break;
+      }
+      answers.push_back(MsBetween(pressed, heard.ArrivalOf(tone->last)));
+      pty->SendSignal(SIGTERM);
+      pty->WaitForEnd();
+      std::this_thread::sleep_for(kSettle);
+    }
+    if (!problem.empty()) {
+      PrintFailed(std::string("quendrel_cli_") + name, problem);
+      continue;
+    }
+    PrintSpread(std::string("quendrel_cli_") + name + "_to_silence_at_the_sink_ms", answers);
+  }
+  fs::remove(file);
 }
 
 // Converting the 200 MB file to WAV, each converter in turn on the same file.
@@ -678,6 +763,7 @@ void RunPlayerFigures(const fs::path& dir, pid_t server, MonitorRecorder& record
   }
   player_figures::BigFile(dir, recorder, log);
   player_figures::JoinedFiles(dir, recorder, log);
+  player_figures::KeyAnswers(dir, recorder);
   player_figures::Conversion(dir, log);
 }
 
@@ -716,6 +802,10 @@ int main(int argc, char** argv) {
 
   setenv("AUDIODRIVER", "pulseaudio", 1);      // SoX's choice of output
   setenv("SDL_AUDIODRIVER", "pulseaudio", 1);  // ffplay's and the command-line player's
+  if (argc > 1 && std::strcmp(argv[1], "--keys") == 0) {
+    player_figures::KeyAnswers(drive.Root(), recorder);
+    return 0;
+  }
   if (argc > 1 && std::strcmp(argv[1], "--player") == 0) {
     RunPlayerFigures(drive.Root(), server.Pid(), recorder, log, baseline);
     return 0;

@@ -1,5 +1,6 @@
 #include "player/FilePlayer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -52,11 +53,12 @@ struct FileFacts {
 // The run's one play loop: the terminal, the output and what feeds it.
 struct Session {
   Session(const std::vector<std::string>& files, const PlayChoice& choice, LinePort& terminal,
-          RealClock& clock)
+          RealClock& clock, const AudioOutputOpener& open_output)
       : files(files),
         choice(choice),
         terminal(terminal),
         clock(clock),
+        open_output(open_output),
         shows_line(terminal.ShowsLine() && !choice.quiet),
         facts(files.size()) {}
 
@@ -64,15 +66,13 @@ struct Session {
   const PlayChoice& choice;
   LinePort& terminal;
   RealClock& clock;
+  const AudioOutputOpener& open_output;
   const bool shows_line;
   std::vector<FileFacts> facts;
   std::size_t next_index = 0;  // of the next file to open
   int status = 0;
   std::unique_ptr<AudioOutput> output;
   std::unique_ptr<PlayFeed> feed;
-  // A file opened to follow, whose format is not the one that plays: it starts after it.
-  std::unique_ptr<VoiceInput> waiting;
-  std::size_t waiting_number = 0;
   PlayProgress progress;
   std::size_t shown_number = 0;
   unsigned breaks_seen = 0;
@@ -130,18 +130,28 @@ struct Session {
     return nullptr;
   }
 
-  AudioFormat FormatOf(VoiceInput& input) {
+  // The output's format for a stream that starts with `input`: the highest rate and the most
+  // channels among it and the regular files still to come, so that none of them loses rate or
+  // channels when it joins. Standard input is known only when it is reached, and joins
+  // resampled; a file that cannot be probed tells why in its turn.
+  AudioFormat StreamFormat(VoiceInput& input) {
     VocPlayer probe;
     StartVocPlayer(probe, {});
     input.SetWindowOf(probe);
-    const VocFormat first = VocPlayFormat(probe);
-    return output->FormatFor({CardPlayRate(choice.card, first.rate_hz), first.channels});
+    VocFormat widest = VocPlayFormat(probe);
+    for (std::size_t later = next_index; later < files.size(); ++later) {
+      const std::optional<VocFormat> format = ProbeVocPlayFormat(files[later]);
+      if (!format) continue;
+      widest.rate_hz = std::max(widest.rate_hz, format->rate_hz);
+      widest.channels = std::max(widest.channels, format->channels);
+    }
+    return output->FormatFor({CardPlayRate(choice.card, widest.rate_hz), widest.channels});
   }
 
   bool OpenOutput() {
     if (output) return true;
     std::string reason;
-    output = OpenAudioOutput(choice.audio, clock, reason);
+    output = open_output(reason);
     if (!output) {
       terminal.ClearLine();
       std::fprintf(stderr, "quendrel: no sound: %s\n", VisibleText(reason).c_str());
@@ -153,21 +163,13 @@ struct Session {
     return true;
   }
 
-  // Opens the file after the one that plays and joins it on when its format is the same.
+  // Opens the file after the one that plays and joins it on, in the stream's format whatever
+  // its own: the device is not opened again, which would leave a gap.
   void QueueNext() {
-    if (waiting || feed->HasQueued() || next_index >= files.size()) return;
+    if (feed->HasQueued() || next_index >= files.size()) return;
     std::size_t number = 0;
-    std::unique_ptr<VoiceInput> input = OpenNext(number);
-    if (!input) return;
-    const AudioFormat format = FormatOf(*input);
-    const AudioFormat playing = feed->Format();
-    if (format.rate_hz == playing.rate_hz && format.channels == playing.channels &&
-        feed->Queue(std::move(input), number)) {
-      return;
-    }
-    if (input) {
-      waiting = std::move(input);
-      waiting_number = number;
+    if (std::unique_ptr<VoiceInput> input = OpenNext(number)) {
+      feed->Queue(std::move(input), number);
     }
   }
 
@@ -252,14 +254,14 @@ struct Session {
   // Plays from `input` on, with the files that join it, until the output has played them all,
   // the last is skipped, or a signal comes.
   void PlayStream(std::unique_ptr<VoiceInput> input, std::size_t number) {
-    const AudioFormat format = FormatOf(*input);
+    const AudioFormat format = StreamFormat(*input);
     feed->Start(std::move(input), number, format, false);
     progress.number = number;
     output->Play(*feed, format);
     std::vector<HostEvent> events;
     while (!feed->Heard() && end_signal == 0) {
       QueueNext();
-      feed->ExpectMore(!waiting && next_index < files.size());
+      feed->ExpectMore(next_index < files.size());
       if (clock.NowMicros() - drawn_at_micros >= kRedrawMicros) ShowProgress();
       events.clear();
       terminal.WaitForEvents(WaitMicros(), events);
@@ -280,9 +282,8 @@ struct Session {
 
   void PlayAll() {
     while (end_signal == 0) {
-      std::size_t number = waiting_number;
-      std::unique_ptr<VoiceInput> input = std::move(waiting);
-      if (!input) input = OpenNext(number);
+      std::size_t number = 0;
+      std::unique_ptr<VoiceInput> input = OpenNext(number);
       if (!input || !OpenOutput()) return;
       PlayStream(std::move(input), number);
     }
@@ -447,7 +448,14 @@ std::vector<std::string> WavPathsFor(const std::vector<std::string>& files,
 
 int PlayVoiceFiles(const std::vector<std::string>& files, const PlayChoice& choice,
                    LinePort& terminal, RealClock& clock) {
-  Session session(files, choice, terminal, clock);
+  return PlayVoiceFiles(files, choice, terminal, clock, [&](std::string& error) {
+    return OpenAudioOutput(choice.audio, clock, error);
+  });
+}
+
+int PlayVoiceFiles(const std::vector<std::string>& files, const PlayChoice& choice,
+                   LinePort& terminal, RealClock& clock, const AudioOutputOpener& open_output) {
+  Session session(files, choice, terminal, clock, open_output);
   session.progress.count = files.size();
   const std::string& output = choice.audio.output;
   if (output.starts_with("wav:")) {

@@ -53,8 +53,8 @@ class PlayFeed final : public AudioSource {
   // whatever played; an endless repeat plays once when `endless_once`.
   void Start(std::unique_ptr<VoiceInput> input, std::size_t number, AudioFormat format,
              bool endless_once);
-  // Sets `input` to follow the file that plays now, at the same format; false when one waits
-  // already.
+  // Sets `input` to follow the file that plays now, resampled to the play's format whatever its
+  // own; false when one waits already.
   bool Queue(std::unique_ptr<VoiceInput> input, std::size_t number);
   bool HasQueued();
   // While more files may be queued, a play whose file has ended with none queued yet goes on

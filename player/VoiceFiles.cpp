@@ -7,6 +7,11 @@ namespace {
 constexpr std::size_t kHeaderBytes = 26;
 constexpr std::size_t kCacheBytes = 64 << 10;
 constexpr std::size_t kWalkWindowBytes = 64 << 10;
+// A probe reads this much of a file's blocks first (a run may name hundreds of files, each
+// probed before the first plays), then more, up to the window's whole capacity, only when its
+// first sound lies further in.
+constexpr std::size_t kProbeBytes = 4 << 10;
+constexpr std::size_t kLongProbeBytes = 64 << 10;
 // A stream is waited for in slices of this, with the player's keys and signals looked at
 // between them.
 constexpr uint64_t kWaitSliceMicros = 100'000;
@@ -273,4 +278,23 @@ std::optional<std::vector<uint8_t>> VoiceInput::ReadWhole(std::size_t largest,
       return std::nullopt;
     }
   }
+}
+
+std::optional<VocFormat> ProbeVocPlayFormat(const std::string& path) {
+  HostEntry entry;
+  // Only a regular file: opening a pipe or a device here would take bytes its play needs.
+  if (StatHostPath(path, entry) != HostError::None || entry.is_directory) return std::nullopt;
+  std::string reason;
+  const std::unique_ptr<VoiceInput> input = VoiceInput::Open(path, {}, reason);
+  if (!input || !input->Seekable()) return std::nullopt;
+  for (const std::size_t until : {kProbeBytes, kLongProbeBytes, input->Capacity()}) {
+    input->Publish(input->ReadAhead(until, 0, reason));
+    if (!reason.empty()) return std::nullopt;
+    VocPlayer probe;
+    StartVocPlayer(probe, {});
+    input->SetWindowOf(probe);
+    if (input->Ended()) return VocPlayFormat(probe);
+    if (const std::optional<VocFormat> first = FirstVocFormat(probe)) return first;
+  }
+  return std::nullopt;
 }

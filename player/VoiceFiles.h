@@ -113,6 +113,11 @@ class VoiceInput {
   std::vector<uint8_t> walk_window_;
 };
 
+// The format a play of the regular file at `path` starts in (VocPlayFormat of its data), read
+// from its first blocks without decoding; none for what is not a regular voice file, and for a
+// file whose first sound lies further in than a window of it.
+std::optional<VocFormat> ProbeVocPlayFormat(const std::string& path);
+
 // A stream's voice data read whole for --info, up to this much.
 inline constexpr std::size_t kLargestListedStream = std::size_t{64} << 20;
 

@@ -2,14 +2,21 @@
 // the sound it gives with the whole data in memory; the files of a run join without a gap; the
 // playing time is found without decoding, exactly.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 
+#include "platform/host/Clock.h"
 #include "platform/host/LinePort.h"
+#include "platform/host/audio/AudioOutput.h"
 #include "platform/sound/VocStream.h"
 #include "player/FilePlayer.h"
 #include "player/PlayFeed.h"
@@ -213,6 +220,167 @@ TEST(PlayFeed, WaitsInSilenceForAFileStillToComeAndEndsWhenNoneWill) {
   EXPECT_EQ(period[0], (200 - 128) * 256) << "the next file at once";
   feed.ExpectMore(false);
   EXPECT_LT(feed.PullFrames(period), period.size()) << "the end, when no file will come";
+}
+
+// A terminal that shows nothing and has no keys, whose waits sleep until woken.
+class SleepingLine final : public LinePort {
+ public:
+  bool ShowsLine() const override { return false; }
+  bool ReadsKeys() const override { return false; }
+  int Columns() const override { return 80; }
+  void ShowLine(std::string_view) override {}
+  void ClearLine() override {}
+  void WaitForEvents(uint64_t timeout_micros, std::vector<HostEvent>&) override {
+    std::unique_lock lock(mutex_);
+    woken_.wait_for(lock, std::chrono::microseconds(timeout_micros), [&] { return woke_; });
+    woke_ = false;
+  }
+  void Wake() override {
+    std::lock_guard lock(mutex_);
+    woke_ = true;
+    woken_.notify_all();
+  }
+  void Restore() override {}
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  bool woke_ = false;
+};
+
+struct Wav {
+  uint32_t rate_hz = 0;
+  uint16_t channels = 0;
+  std::vector<int16_t> samples;
+};
+
+Wav ReadWav(const fs::path& path) {
+  const Bytes bytes = ReadHostFile(path);
+  Wav wav;
+  if (bytes.size() < 44) return wav;
+  wav.channels = static_cast<uint16_t>(bytes[22] | bytes[23] << 8);
+  wav.rate_hz =
+      bytes[24] | bytes[25] << 8 | bytes[26] << 16 | static_cast<uint32_t>(bytes[27]) << 24;
+  for (std::size_t at = 44; at + 1 < bytes.size(); at += 2) {
+    wav.samples.push_back(static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8));
+  }
+  return wav;
+}
+
+// Files played in one run through the paced output, which writes each play it is given as a
+// WAV file of its own: out.wav for the first, out-2.wav for a second.
+struct PlayedRun {
+  int status = -1;
+  std::string errors;
+  Wav wav;
+  bool played_again = false;
+};
+
+PlayedRun PlayThroughWav(const TestDrive& drive, const std::vector<std::string>& names,
+                         CardModel card = CardModel::Clean) {
+  std::vector<std::string> files;
+  for (const std::string& name : names) files.push_back((drive.Root() / name).string());
+  PlayChoice choice;
+  choice.audio.output = "null";
+  choice.card = card;
+  SleepingLine line;
+  RealClock clock;
+  const fs::path wav = drive.Root() / "out.wav";
+  PlayedRun run;
+  testing::internal::CaptureStderr();
+  run.status = PlayVoiceFiles(files, choice, line, clock, [&](std::string&) {
+    return OpenPacedAudioOutput(clock, wav.string(), 100);
+  });
+  run.errors = testing::internal::GetCapturedStderr();
+  run.wav = ReadWav(wav);
+  run.played_again = fs::exists(drive.Root() / "out-2.wav");
+  return run;
+}
+
+// Frames whose every channel is within 2% of full scale of `levels`.
+std::size_t FramesAt(const Wav& wav, std::vector<int> levels) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at + wav.channels <= wav.samples.size(); at += wav.channels) {
+    bool all = true;
+    for (std::size_t c = 0; c < wav.channels; ++c)
+      all &= std::abs(wav.samples[at + c] - levels[c]) < 655;
+    count += all;
+  }
+  return count;
+}
+
+TEST(PlayedRun, JoinsFilesOfEveryFormatIntoOneStreamInTheWidestOfThem) {
+  TestDrive drive{"feed"};
+  // A quarter of a second each, at one level each, so that every file's frames can be counted.
+  drive.Write("A8K.VOC", VocFile({NewSoundBlock(8000, 8, 1, 0, Bytes(2000, 200)), EndBlock()}));
+  drive.Write("B22K.VOC", VocFile({SoundBlock(211, 0, Bytes(5556, 160)), EndBlock()}));
+  Bytes stereo;
+  for (int i = 0; i < 11025; ++i) {
+    PutLe(stereo, static_cast<uint16_t>(28000), 2);
+    PutLe(stereo, static_cast<uint16_t>(4000), 2);
+  }
+  drive.Write("C44K.VOC", VocFile({NewSoundBlock(44100, 16, 2, 4, stereo), EndBlock()}));
+
+  const PlayedRun run = PlayThroughWav(drive, {"A8K.VOC", "NONE.VOC", "B22K.VOC", "C44K.VOC"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.errors.find("NONE.VOC: no such file"), std::string::npos) << run.errors;
+  EXPECT_FALSE(run.played_again) << "the output was given one play for the whole run";
+  ASSERT_EQ(run.wav.rate_hz, 44100u);
+  ASSERT_EQ(run.wav.channels, 2u);
+  // Each file whole at the output's rate, the mono ones in both channels.
+  const std::size_t frames = run.wav.samples.size() / 2;
+  EXPECT_NEAR(FramesAt(run.wav, {18432, 18432}), 11025, 2);
+  EXPECT_NEAR(FramesAt(run.wav, {8192, 8192}), 11025 * 5556 / 5555.5, 2);
+  EXPECT_NEAR(FramesAt(run.wav, {28000, 4000}), 11025, 2);
+  EXPECT_NEAR(frames, 3 * 11025, 6) << "nothing between the files";
+  for (std::size_t frame = 1; frame + 1 < frames; ++frame) {
+    ASSERT_GT(run.wav.samples[2 * frame], 4000) << "silence at frame " << frame;
+  }
+}
+
+TEST(PlayedRun, KeepsTheFilesOwnFormatWhenTheyShareItAndTheCardsRate) {
+  TestDrive drive{"feed"};
+  drive.Write("A.VOC", VocFile({SoundBlock(156, 0, Bytes(3000, 200)), EndBlock()}));
+  drive.Write("B.VOC", VocFile({SoundBlock(156, 0, Bytes(2000, 60)), EndBlock()}));
+  const PlayedRun same = PlayThroughWav(drive, {"A.VOC", "B.VOC"});
+  EXPECT_EQ(same.status, 0) << same.errors;
+  EXPECT_EQ(same.wav.rate_hz, 10000u);
+  EXPECT_EQ(same.wav.channels, 1u);
+  EXPECT_EQ(same.wav.samples.size(), 5000u) << "sample for sample, nothing resampled";
+
+  const PlayedRun card = PlayThroughWav(drive, {"A.VOC", "B.VOC"}, CardModel::Sb16);
+  EXPECT_EQ(card.status, 0) << card.errors;
+  EXPECT_FALSE(card.played_again);
+  EXPECT_EQ(card.wav.rate_hz, 48000u);
+  EXPECT_NEAR(card.wav.samples.size(), 24000, 4);
+}
+
+TEST(ProbedFormat, IsTheFirstSoundsWhereverItLiesAndNoneForWhatIsNotARegularFile) {
+  TestDrive drive{"feed"};
+  drive.Write("STEREO.VOC", VocFile({NewSoundBlock(44100, 16, 2, 4, Bytes(400, 1)), EndBlock()}));
+  drive.Write("FARIN.VOC", VocFile({TextBlock(std::string(100'000, 'x')), SilenceBlock(99, 156),
+                                    NewSoundBlock(8000, 8, 1, 0, Bytes(10, 1)), EndBlock()}));
+  drive.Write("SILENT.VOC", VocFile({TextBlock("nothing to hear"), EndBlock()}));
+  drive.Write("NOTVOC.VOC", Bytes(100, 'x'));
+  fs::create_directory(drive.Root() / "DIR.VOC");
+  ASSERT_EQ(::mkfifo((drive.Root() / "FIFO.VOC").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::optional<VocFormat> format;
+  };
+  const std::vector<Case> cases = {
+      {"STEREO.VOC", VocFormat{44100, 2}}, {"FARIN.VOC", VocFormat{8000, 1}},
+      {"SILENT.VOC", VocFormat{22050, 1}}, {"NOTVOC.VOC", std::nullopt},
+      {"DIR.VOC", std::nullopt},           {"FIFO.VOC", std::nullopt},
+      {"NONE.VOC", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<VocFormat> format = ProbeVocPlayFormat((drive.Root() / c.name).string());
+    ASSERT_EQ(format.has_value(), c.format.has_value()) << c.name;
+    if (!format) continue;
+    EXPECT_EQ(format->rate_hz, c.format->rate_hz) << c.name;
+    EXPECT_EQ(format->channels, c.format->channels) << c.name;
+  }
 }
 
 TEST(Conversion, NamesEachWavAfterItsSource) {

@@ -73,7 +73,7 @@ struct AudioChoice {
   std::string device_name;     // the SDL output device; empty: the system's default
   int volume_percent = 100;    // the player's own gain, 0-100, for every output
   // The device output opens in each play's own format (the sound server resamples where the
-  // device needs it) with a buffer of about 45 ms, for a player of files: a play then runs as
+  // device needs it) with a buffer of about 50 ms, for a player of files: a play then runs as
   // long as its source gives frames, across files. Otherwise it takes the device's format with
   // the machine's buffer, as the full-screen program's card needs.
   bool plays_in_own_format = false;

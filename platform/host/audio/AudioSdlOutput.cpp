@@ -39,9 +39,15 @@ using std::chrono::milliseconds;
 // play 46 and 56 ms; 1024 frames 41 and 88 ms; 512 frames 75 and 215 ms. None underran.
 constexpr Uint16 kPeriodFrames = 2048;
 // A player of files opens the device in each play's own format with a period of this long: the
-// server holds about one and the callback fills the next, so that a pause or a skip is heard
-// within 100 ms, with as few wake-ups as that allows.
-constexpr double kOwnFormatPeriodSeconds = 0.045;
+// server holds about one and the callback fills the next, so that a pause or a skip is heard within
+// 100 ms, with as few wake-ups as that allows. SDL asks PulseAudio for a latency of one period P,
+// and the server runs the sink at P/4 and asks for sound every P/4: the longer the period, the less
+// often it wakes. A pause is heard after what was queued, up to about 1.5 P, and the sink's P/4: at
+// most 100 ms up to a period of about 57 ms. Measured (bench/sound_e2e --keys, Space to silence at
+// a null sink that runs at 10 ms, ten keys): 45 ms median 54 and at most 77 ms, 50 ms 56-67 and
+// 79-87, 55 ms 65 and 92, 70 ms 81 and 119. The server's CPU on a 30 s file with no other client:
+// 45 ms 0.54 s, 60 ms 0.37 s, 90 ms 0.25 s (SoX's play, which asks for 250 ms, 0.10 s).
+constexpr double kOwnFormatPeriodSeconds = 0.05;
 constexpr milliseconds kStartPatience{3000};  // for SDL's audio to start, at the machine's start
 constexpr milliseconds kOpenPatience{1000};   // for the device to open when a play starts
 // A device that asks for no frames for this long during a play has been lost: normally it asks
