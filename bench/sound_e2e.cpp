@@ -788,6 +788,7 @@ int main(int argc, char** argv) {
   std::printf("server_alone_cpu_percent_of_a_core: %.2f\n", baseline.alone_percent);
 
   MonitorRecorder recorder;
+  std::printf("recorder_latency_ms: %d\n", MonitorRecorder::LatencyMs());
   std::string problem;
   if (!recorder.Start(problem)) {
     PrintFailed("sound_e2e", problem);
