@@ -306,8 +306,7 @@ class PulseAudioOutput final : public AudioOutput {
 
   // Every kWatchMicros while connected: a play on a server that stopped asking for sound
   // (stopped, or hung) ends rather than wait for good.
-  static void Watch(pa_mainloop_api*, pa_time_event* event, const struct timeval*,
-                    void* data) {
+  static void Watch(pa_mainloop_api*, pa_time_event* event, const struct timeval*, void* data) {
     auto& output = *static_cast<PulseAudioOutput*>(data);
     const pa_usec_t now = pa_rtclock_now();
     if (output.source_ != nullptr && !output.corked_ &&
