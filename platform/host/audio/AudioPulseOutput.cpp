@@ -291,10 +291,15 @@ class PulseAudioOutput final : public AudioOutput {
     if (stream == output.stream_ && output.source_ended_) output.EndPlay();
   }
 
+  // A stream takes a cork only once it is ready: a pause asked for before then is applied then.
   static void StreamChanged(pa_stream* stream, void* data) {
     auto& output = *static_cast<PulseAudioOutput*>(data);
-    if (pa_stream_get_state(stream) != PA_STREAM_FAILED) return;
-    output.Lose("the sound server ended the play (" + output.ServerError() + ")");
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_READY && output.corked_) {
+      Forget(pa_stream_cork(stream, 1, nullptr, nullptr));
+    } else if (state == PA_STREAM_FAILED) {
+      output.Lose("the sound server ended the play (" + output.ServerError() + ")");
+    }
   }
 
   static void ContextChanged(pa_context* context, void* data) {
