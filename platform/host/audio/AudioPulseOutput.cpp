@@ -27,8 +27,10 @@ namespace {
 // The stream's buffer on the server: as long as SoX's play asks for, so that the server wakes
 // about as seldom. A pause or a skip does not wait behind it (the server rewinds).
 constexpr pa_usec_t kBufferMicros = 250'000;
-// How much the server asks for at a time: it wakes to ask about every this long.
-constexpr pa_usec_t kRequestMicros = 100'000;
+// How much the server asks for at a time. Measured (the server's CPU over a 20 s file at
+// 22,050 Hz, the null sink recorded at 250 ms): 50 ms 50-60 ms of CPU, 100 ms 100-110, 200 ms
+// 2.7-2.9 s (a request that leaves the buffer nearly dry); SoX's play 80-100 ms.
+constexpr pa_usec_t kRequestMicros = 50'000;
 // For the server to answer a connection, a look-up of its sinks.
 constexpr pa_usec_t kAnswerMicros = 1'000'000;
 // A stream asks for sound every request, and drains within its buffer: a play that has asked
