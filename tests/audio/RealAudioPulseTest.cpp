@@ -190,6 +190,8 @@ TEST_F(RealAudioPulse, ServerKilledOrStoppedDuringAPlayIsToldAndTheNextPlayWorks
   pulse_.Thaw();
   EXPECT_NE(output_->TakeProblem().find("the sound server stopped taking sound"),
             std::string::npos);
+  // The server, running again, reads the end of the lost stream and the recorder catches up.
+  std::this_thread::sleep_for(milliseconds(500));
 
   ToneSource after(static_cast<std::size_t>(0.4 * kPlayRateHz));
   const std::size_t recorded = pulse_.Recording().size();
