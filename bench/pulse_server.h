@@ -156,8 +156,8 @@ struct Excerpt {
 // steps; without it an idle null sink stalls a new stream's start by up to 2 s. A recorder at
 // 10 ms also holds the sink at 10 ms for every player, as no sound card does: BENCH_RECORDER_MS
 // asks for another latency (e.g. 250), for the servers' CPU as a card's sink would cost it. Its
-// times (first sample, keys to silence) are then late by up to that much; the lengths and gaps
-// it hears stay right.
+// times (first sample, keys to silence) are then late by up to that much, and the lengths it
+// hears short by up to 150 ms (SoX's play's too); its gaps stay right.
 class MonitorRecorder {
  public:
   MonitorRecorder() = default;
