@@ -153,7 +153,11 @@ struct Excerpt {
 };
 
 // `parec` of the null sink's monitor at low latency. While it runs the sink renders in small
-// steps; without it an idle null sink stalls a new stream's start by up to 2 s.
+// steps; without it an idle null sink stalls a new stream's start by up to 2 s. A recorder at
+// 10 ms also holds the sink at 10 ms for every player, as no sound card does: BENCH_RECORDER_MS
+// asks for another latency (e.g. 250), for the servers' CPU as a card's sink would cost it. Its
+// times (first sample, keys to silence) are then late by up to that much, and the lengths it
+// hears short by up to 150 ms (SoX's play's too); its gaps stay right.
 class MonitorRecorder {
  public:
   MonitorRecorder() = default;
@@ -175,7 +179,8 @@ class MonitorRecorder {
     posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
     posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
     const std::string rate = "--rate=" + std::to_string(kSinkRate);
-    const char* argv[] = {"parec",          "-d",           "null.monitor", "--latency-msec=10",
+    const std::string latency = "--latency-msec=" + std::to_string(LatencyMs());
+    const char* argv[] = {"parec",          "-d",           "null.monitor", latency.c_str(),
                           "--format=s16le", "--channels=1", rate.c_str(),   nullptr};
     const int failed =
         posix_spawnp(&pid_, "parec", &actions, nullptr, const_cast<char* const*>(argv), environ);
@@ -194,6 +199,12 @@ class MonitorRecorder {
       return false;
     }
     return true;
+  }
+
+  static int LatencyMs() {
+    const char* asked = std::getenv("BENCH_RECORDER_MS");
+    const int ms = asked != nullptr ? std::atoi(asked) : 0;
+    return ms > 0 ? ms : 10;
   }
 
   void Stop() {

@@ -663,6 +663,7 @@ void JoinedFiles(const fs::path& dir, MonitorRecorder& recorder, const fs::path&
 
 constexpr int kKeyTrials = 10;
 constexpr double kKeyToneS = 5;
+constexpr milliseconds kKeyLookBack{100};
 
 // How long after Space (pause) and Enter (next: the file was the only one, so the play ends)
 // the sink hears the tone stop: `quendrel FILE` in a pseudo-terminal, the key pressed at no
@@ -693,13 +694,16 @@ void KeyAnswers(const fs::path& dir, MonitorRecorder& recorder) {
       const auto pressed = Steady::now();
       pty->Type(std::string(1, key));
       KeepReading(*pty, milliseconds(400) + kSettle);
-      const Excerpt heard = recorder.Since(pressed);
+      // From a little before the key: an output that silences the sink at once (a cork, a
+      // flush) may have sent its last loud sample to the recorder before the key was read. Its
+      // answer is then 0.
+      const Excerpt heard = recorder.Since(pressed - kKeyLookBack);
       const std::optional<Tone> tone = FindTone(heard);
       if (!tone || tone->last + 1 >= heard.End()) {
         problem = tone ? "the tone went on" : "the sink heard nothing";
         break;
       }
-      answers.push_back(MsBetween(pressed, heard.ArrivalOf(tone->last)));
+      answers.push_back(std::max(0.0, MsBetween(pressed, heard.ArrivalOf(tone->last))));
       pty->SendSignal(SIGTERM);
       pty->WaitForEnd();
       std::this_thread::sleep_for(kSettle);
@@ -788,6 +792,7 @@ int main(int argc, char** argv) {
   std::printf("server_alone_cpu_percent_of_a_core: %.2f\n", baseline.alone_percent);
 
   MonitorRecorder recorder;
+  std::printf("recorder_latency_ms: %d\n", MonitorRecorder::LatencyMs());
   std::string problem;
   if (!recorder.Start(problem)) {
     PrintFailed("sound_e2e", problem);

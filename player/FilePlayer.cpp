@@ -215,9 +215,11 @@ struct Session {
   // Space pauses, Enter or N skips, B breaks.
   std::optional<PlayEnd> HandleKey(const PcKey& key) {
     switch (key.character) {  // 0 for the extended keys, which do nothing here
-      case ' ':
-        feed->SetPaused(!feed->Paused());
+      case ' ': {
+        const bool paused = !feed->Paused();
+        feed->SetPaused(paused, output->Pause(paused));
         break;
+      }
       case '\r':
       case 'n':
       case 'N':
@@ -251,6 +253,14 @@ struct Session {
     return shows_line ? kRedrawMicros : kUndrawnWaitMicros;
   }
 
+  // The next file is heard at once, not after what the output had queued of this one; false
+  // when none follows.
+  bool SkipFile() {
+    bool more = false;
+    output->Flush([&] { more = feed->SkipFile(); });
+    return more;
+  }
+
   // Plays from `input` on, with the files that join it, until the output has played them all,
   // the last is skipped, or a signal comes.
   void PlayStream(std::unique_ptr<VoiceInput> input, std::size_t number) {
@@ -267,7 +277,7 @@ struct Session {
       terminal.WaitForEvents(WaitMicros(), events);
       const std::optional<PlayEnd> end = HandleEvents(events);
       if (end == PlayEnd::Signalled) break;
-      if (end == PlayEnd::Skipped && !feed->SkipFile()) break;
+      if (end == PlayEnd::Skipped && !SkipFile()) break;
       feed->Refill(0);
       ReportFinished();
     }

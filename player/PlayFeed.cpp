@@ -26,6 +26,7 @@ void PlayFeed::Start(std::unique_ptr<VoiceInput> input, std::size_t number, Audi
   current_ = 0;
   StartTrack(Current(), std::move(input), number);
   paused_ = false;
+  silent_ = false;
   break_asked_ = false;
   heard_ = false;
   snapshot_ = PlaySnapshot{};
@@ -133,7 +134,7 @@ std::size_t PlayFeed::RenderFrom(Track& track, std::span<int16_t> samples) {
 
 std::size_t PlayFeed::PullFrames(std::span<int16_t> samples) {
   const std::size_t channels = format_.channels;
-  if (paused_) {
+  if (silent_) {
     std::fill(samples.begin(), samples.end(), int16_t{0});
     return samples.size() / channels;
   }

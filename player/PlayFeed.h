@@ -70,7 +70,12 @@ class PlayFeed final : public AudioSource {
   std::size_t PullFrames(std::span<int16_t> samples) override;
   void PlayHeard() override;
 
-  void SetPaused(bool paused) { paused_ = paused; }
+  // A pause that the output holds (AudioOutput::Pause) is only shown; otherwise the feed gives
+  // silence for as long.
+  void SetPaused(bool paused, bool held_by_output) {
+    paused_ = paused;
+    silent_ = paused && !held_by_output;
+  }
   bool Paused() const { return paused_; }
   // Ends the running repeat after its current pass (the next one, when none runs).
   void AskBreak() { break_asked_ = true; }
@@ -114,6 +119,7 @@ class PlayFeed final : public AudioSource {
   std::vector<FinishedFile> finished_;
   PlaySnapshot snapshot_;
   std::atomic<bool> paused_{false};
+  std::atomic<bool> silent_{false};
   std::atomic<bool> break_asked_{false};
   std::atomic<bool> heard_{false};
   std::atomic<bool> refill_asked_{false};

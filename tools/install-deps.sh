@@ -5,9 +5,10 @@ set -euo pipefail
 
 # The window display reads its font from console-data and writes pictures with libpng, and
 # uses Xlib itself for the window's lost X server. The converter (--to-voc) reads sound files
-# with libsndfile and resamples them with libsoxr.
+# with libsndfile and resamples them with libsoxr. The command-line player plays through
+# libpulse's asynchronous API where a PulseAudio (or PipeWire pulse) server answers.
 build=(cmake ninja-build g++ make pkg-config libsdl2-dev libncurses-dev zlib1g-dev libpng-dev
-       console-data libx11-dev libsndfile1-dev libsoxr-dev)
+       console-data libx11-dev libsndfile1-dev libsoxr-dev libpulse-dev)
 test=(libgtest-dev libvterm-dev sox ffmpeg pulseaudio pulseaudio-utils clang groff-base
       libclang-rt-14-dev)
 test+=(libncurses-dev)  # the peer the byte budgets are held against

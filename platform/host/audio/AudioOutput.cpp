@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 // A WAV path is refused at once, rather than at the first play, when its directory cannot take
@@ -23,10 +24,34 @@ bool CanWriteWavAt(const std::string& path, std::string& error) {
   return false;
 }
 
+namespace {
+
+// A player of files goes straight to PulseAudio unless SDL_AUDIODRIVER asks SDL for another
+// audio system first.
+bool PlayerUsesPulse(const AudioChoice& choice) {
+  if (!choice.plays_in_own_format) return false;
+  const char* systems = std::getenv("SDL_AUDIODRIVER");
+  if (systems == nullptr || *systems == '\0') return true;
+  const std::string_view first = std::string_view(systems).substr(0, std::strcspn(systems, ","));
+  return first == "pulseaudio";
+}
+
+// The player's output: PulseAudio's own where a server answers and has the device asked for,
+// else SDL's, which tries every audio system and names its own devices.
+std::unique_ptr<AudioOutput> OpenDeviceOutput(const AudioChoice& choice, std::string& error) {
+  if (PlayerUsesPulse(choice)) {
+    std::string pulse_error;
+    if (auto output = OpenPulseAudioOutput(choice, pulse_error)) return output;
+  }
+  return OpenSdlAudioOutput(choice, error);
+}
+
+}  // namespace
+
 std::unique_ptr<AudioOutput> OpenAudioOutput(const AudioChoice& choice, Clock& clock,
                                              std::string& error) {
   const std::string_view output = choice.output;
-  if (output == "sdl") return OpenSdlAudioOutput(choice, error);
+  if (output == "sdl") return OpenDeviceOutput(choice, error);
   if (output == "null") return OpenPacedAudioOutput(clock, "", choice.volume_percent);
   if (output.starts_with("wav:")) {
     const std::string path(output.substr(4));

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -44,6 +45,13 @@ class AudioOutput {
   virtual void Play(AudioSource& source, AudioFormat format) = 0;
   // Ends the running play at once; its source hears nothing more, PlayHeard included.
   virtual void Stop() = 0;
+  // Holds the running play where it is heard (true) or lets it go on; returns false when this
+  // output cannot hold a play, and its source must then give silence for as long.
+  virtual bool Pause(bool paused) = 0;
+  // Runs `change`, which changes what the source gives next (a skip to the next file), and drops
+  // what was queued before it and not heard yet, so that the change is heard at once. No frame
+  // is pulled while `change` runs.
+  virtual void Flush(const std::function<void()>& change) = 0;
   // A problem met since the last call (a WAV file that could not be written, the device lost
   // during a play), or "". One sentence, the most important words first.
   virtual std::string TakeProblem() = 0;
@@ -70,8 +78,10 @@ inline AudioFormat ClampedOutputFormat(AudioFormat play) {
 // Where the sound goes and how loud, as the command line chose it.
 struct AudioChoice {
   std::string output = "sdl";  // "sdl", "null" or "wav:PATH"
-  std::string device_name;     // the SDL output device; empty: the system's default
-  int volume_percent = 100;    // the player's own gain, 0-100, for every output
+  // The output device; empty: the system's default. A player on PulseAudio takes a sink's name
+  // or description (SDL's name for it); any other goes to SDL.
+  std::string device_name;
+  int volume_percent = 100;  // the player's own gain, 0-100, for every output
   // The device output opens in each play's own format (the sound server resamples where the
   // device needs it) with a buffer of about 50 ms, for a player of files: a play then runs as
   // long as its source gives frames, across files. Otherwise it takes the device's format with
@@ -86,6 +96,10 @@ std::unique_ptr<AudioOutput> OpenAudioOutput(const AudioChoice& choice, Clock& c
 
 // The device output alone, for tests and benchmarks that measure it.
 std::unique_ptr<AudioOutput> OpenSdlAudioOutput(const AudioChoice& choice, std::string& error);
+// A player's device output straight on a PulseAudio server (or PipeWire's pulse server), with a
+// buffer of about 250 ms that a pause corks and a skip flushes. Null with `error` when no server
+// answers or `choice.device_name` names none of its sinks (by name or description).
+std::unique_ptr<AudioOutput> OpenPulseAudioOutput(const AudioChoice& choice, std::string& error);
 std::unique_ptr<AudioOutput> OpenPacedAudioOutput(Clock& clock, std::string wav_path,
                                                   int volume_percent);
 

@@ -151,6 +151,13 @@ class PacedAudioOutput final : public AudioOutput {
     StopLocked();
   }
 
+  // Nothing is queued ahead of the clock: a pause is silence from the source.
+  bool Pause(bool /*paused*/) override { return false; }
+  void Flush(const std::function<void()>& change) override {
+    std::lock_guard lock(play_->mutex);
+    change();
+  }
+
   std::string TakeProblem() override {
     std::lock_guard lock(play_->mutex);
     return std::exchange(play_->problem, {});

@@ -403,6 +403,14 @@ class SdlAudioOutput final : public AudioOutput {
     d.changed.notify_all();
   }
 
+  // SDL's pause writes silence after what is queued, and SDL cannot drop what is queued: a pause
+  // is silence from the source, heard after the period or so that is queued, as is a skip.
+  bool Pause(bool /*paused*/) override { return false; }
+  void Flush(const std::function<void()>& change) override {
+    const std::lock_guard lock(shared_->mutex);
+    change();
+  }
+
   std::string TakeProblem() override {
     const std::lock_guard lock(shared_->mutex);
     return std::exchange(shared_->problem, {});

@@ -277,6 +277,10 @@ class WebAudioOutput final : public AudioOutput {
     g_source = nullptr;
   }
 
+  // The page's buffer is short: a pause is silence from the source, a skip heard after it.
+  bool Pause(bool /*paused*/) override { return false; }
+  void Flush(const std::function<void()>& change) override { change(); }
+
   std::string TakeProblem() override {
     char problem[256];
     return web_audio_take_problem(problem, sizeof problem) != 0 ? std::string(problem) : "";
