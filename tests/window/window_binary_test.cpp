@@ -224,7 +224,9 @@ TEST(WindowBinary, WithNeitherTerminalNorDesktopItRefusesWithExitCode2) {
 }
 
 // A lost X server ends the program as a lost terminal does: by a hang-up (129 in the shell),
-// with one line that says why, not Xlib's own message and exit code 1.
+// with one line that says why, not Xlib's own message and exit code 1. The server goes once the
+// window has settled, as it does under a user: killed while SDL is still making the window up,
+// SDL itself may crash in one of its own round trips (a run in a few hundred).
 TEST(WindowBinary, ALostXServerEndsTheRunAsAHangUp) {
   OwnXServer server;
   ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
@@ -233,6 +235,7 @@ TEST(WindowBinary, ALostXServerEndsTheRunAsAHangUp) {
                                     {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", server.Name()}});
   ASSERT_GT(child.pid, 0);
   ASSERT_TRUE(server.WaitForWindow("Quendrel"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   server.Stop();
   EXPECT_EQ(WaitForEnd(child), 128 + SIGHUP);
   EXPECT_EQ(ReadAll(child.stderr_fd),
