@@ -48,22 +48,6 @@ bool HaveTool(const std::string& name) {
   return RunCommand("command -v " + name + " >/dev/null 2>&1");
 }
 
-Wav ReadWav(const fs::path& path) {
-  const Bytes bytes = ReadFile(path);
-  Wav wav;
-  if (bytes.size() < 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0) return wav;
-  wav.channels = static_cast<uint16_t>(bytes[22] | bytes[23] << 8);
-  wav.rate_hz =
-      bytes[24] | bytes[25] << 8 | bytes[26] << 16 | static_cast<uint32_t>(bytes[27]) << 24;
-  const uint32_t data_bytes =
-      bytes[40] | bytes[41] << 8 | bytes[42] << 16 | static_cast<uint32_t>(bytes[43]) << 24;
-  wav.samples.resize(std::min<std::size_t>(data_bytes, bytes.size() - 44) / 2);
-  // memcpy from or to the null pointer of an empty vector is undefined even for 0 bytes.
-  if (!wav.samples.empty())
-    std::memcpy(wav.samples.data(), bytes.data() + 44, wav.samples.size() * 2);
-  return wav;
-}
-
 std::vector<int16_t> ReadS16(const fs::path& path) {
   const Bytes bytes = ReadFile(path);
   std::vector<int16_t> samples(bytes.size() / 2);

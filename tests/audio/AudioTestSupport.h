@@ -16,6 +16,7 @@
 #include "platform/testing/TestMachine.h"
 #include "support/TestDrive.h"
 #include "support/VocWriter.h"
+#include "support/WavReading.h"
 
 namespace fs = std::filesystem;
 
@@ -36,13 +37,6 @@ class ScopedEnvironment {
  private:
   std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
-
-struct Wav {
-  uint32_t rate_hz = 0;
-  uint16_t channels = 0;
-  std::vector<int16_t> samples;
-};
-Wav ReadWav(const fs::path& path);
 
 std::vector<int16_t> ReadS16(const fs::path& path);
 // Unsigned 8-bit samples as the driver's 16-bit ones.

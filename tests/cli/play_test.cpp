@@ -13,6 +13,7 @@
 #include "platform/sound/VocPlayer.h"
 #include "platform/sound/VocStream.h"
 #include "support/VocWriter.h"
+#include "support/WavReading.h"
 #include "terminal/PtyTerminal.h"
 
 namespace {
@@ -31,25 +32,6 @@ void Write(const fs::path& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
-}
-
-struct Wav {
-  uint32_t rate_hz = 0;
-  uint16_t channels = 0;
-  std::vector<int16_t> samples;
-};
-
-Wav ReadWav(const fs::path& path) {
-  const Bytes bytes = ReadBytes(path);
-  Wav wav;
-  if (bytes.size() < 44) return wav;
-  wav.channels = static_cast<uint16_t>(bytes[22] | bytes[23] << 8);
-  wav.rate_hz =
-      bytes[24] | bytes[25] << 8 | bytes[26] << 16 | static_cast<uint32_t>(bytes[27]) << 24;
-  for (std::size_t i = 44; i + 1 < bytes.size(); i += 2) {
-    wav.samples.push_back(static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8));
-  }
-  return wav;
 }
 
 // Good sound, a block of a kind the card skips, then a sound block whose pack byte is no codec:

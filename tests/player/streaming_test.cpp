@@ -24,6 +24,7 @@
 #include "player/VoiceFiles.h"
 #include "support/TestDrive.h"
 #include "support/VocWriter.h"
+#include "support/WavReading.h"
 
 namespace {
 
@@ -145,83 +146,6 @@ TEST(PlayingTime, CountsARepeatAsOnePassTimesItsPasses) {
   EXPECT_NEAR(VocDataTime(DataOf(short_file)).seconds, DecodedSeconds(short_file), 1e-9);
 }
 
-class QuietLine final : public LinePort {
- public:
-  bool ShowsLine() const override { return false; }
-  bool ReadsKeys() const override { return false; }
-  int Columns() const override { return 80; }
-  void ShowLine(std::string_view) override {}
-  void ClearLine() override {}
-  void WaitForEvents(uint64_t, std::vector<HostEvent>&) override {}
-  void Wake() override {}
-  void Restore() override {}
-};
-
-std::unique_ptr<VoiceInput> OpenInput(const fs::path& path) {
-  std::string reason;
-  auto input = VoiceInput::Open(path.string(), {}, reason);
-  EXPECT_TRUE(input) << reason;
-  VocPlayer probe;
-  StartVocPlayer(probe, {});
-  EXPECT_TRUE(input->Fill(probe, 0, reason)) << reason;
-  return input;
-}
-
-TEST(PlayFeed, JoinsTheNextFileToTheEndOfTheOneBeforeAndReadsPastItsWindow) {
-  TestDrive drive{"feed"};
-  // The first is larger than the window, with a repeat that goes back across it.
-  const Bytes big_sound = RandomBytes(1'500'000, 9);
-  const Bytes first = VocFile({RepeatBlock(1), SoundBlock(156, 0, big_sound),
-                               MoreSoundBlock(big_sound), RepeatEndBlock(), EndBlock()});
-  const Bytes second = VocFile({SoundBlock(156, 0, SineU8(5000, 0.01)), EndBlock()});
-  drive.Write("A.VOC", first);
-  drive.Write("B.VOC", second);
-  const AudioFormat format{10000, 1};
-  Samples expected = RenderWhole(first, {format.rate_hz, format.channels});
-  const Samples then = RenderWhole(second, {format.rate_hz, format.channels});
-  expected.insert(expected.end(), then.begin(), then.end());
-
-  QuietLine line;
-  PlayFeed feed(line, CardModel::Clean);
-  feed.Start(OpenInput(drive.Root() / "A.VOC"), 1, format, false);
-  ASSERT_TRUE(feed.Queue(OpenInput(drive.Root() / "B.VOC"), 2));
-  Samples heard;
-  std::vector<int16_t> period(4410);
-  for (int pulls = 0; pulls < 100'000; ++pulls) {
-    feed.Refill(0);
-    const std::size_t got = feed.PullFrames(period);
-    heard.insert(heard.end(), period.begin(), period.begin() + got);
-    if (got < period.size()) break;
-  }
-  EXPECT_EQ(feed.StarvedFrames(), 0u);
-  ASSERT_EQ(heard.size(), expected.size());
-  EXPECT_TRUE(heard == expected) << "every sample of both, in order, nothing between them";
-  const std::vector<FinishedFile> finished = feed.TakeFinished();
-  ASSERT_EQ(finished.size(), 2u);
-  EXPECT_EQ(finished[0].number, 1u);
-  EXPECT_EQ(finished[1].number, 2u);
-}
-
-TEST(PlayFeed, WaitsInSilenceForAFileStillToComeAndEndsWhenNoneWill) {
-  TestDrive drive{"feed"};
-  const Bytes file = VocFile({SoundBlock(156, 0, Bytes(300, 200)), EndBlock()});
-  drive.Write("A.VOC", file);
-  const AudioFormat format{10000, 1};
-  QuietLine line;
-  PlayFeed feed(line, CardModel::Clean);
-  feed.Start(OpenInput(drive.Root() / "A.VOC"), 1, format, false);
-  feed.ExpectMore(true);
-  std::vector<int16_t> period(1000);
-  ASSERT_EQ(feed.PullFrames(period), period.size()) << "the stream goes on past the file";
-  EXPECT_EQ(period[299], (200 - 128) * 256);
-  EXPECT_EQ(period[300], 0);
-  ASSERT_TRUE(feed.Queue(OpenInput(drive.Root() / "A.VOC"), 2));
-  ASSERT_EQ(feed.PullFrames(period), period.size());
-  EXPECT_EQ(period[0], (200 - 128) * 256) << "the next file at once";
-  feed.ExpectMore(false);
-  EXPECT_LT(feed.PullFrames(period), period.size()) << "the end, when no file will come";
-}
-
 // A terminal that shows nothing and has no keys, whose waits sleep until woken.
 class SleepingLine final : public LinePort {
  public:
@@ -248,23 +172,69 @@ class SleepingLine final : public LinePort {
   bool woke_ = false;
 };
 
-struct Wav {
-  uint32_t rate_hz = 0;
-  uint16_t channels = 0;
-  std::vector<int16_t> samples;
-};
+std::unique_ptr<VoiceInput> OpenInput(const fs::path& path) {
+  std::string reason;
+  auto input = VoiceInput::Open(path.string(), {}, reason);
+  EXPECT_TRUE(input) << reason;
+  VocPlayer probe;
+  StartVocPlayer(probe, {});
+  EXPECT_TRUE(input->Fill(probe, 0, reason)) << reason;
+  return input;
+}
 
-Wav ReadWav(const fs::path& path) {
-  const Bytes bytes = ReadHostFile(path);
-  Wav wav;
-  if (bytes.size() < 44) return wav;
-  wav.channels = static_cast<uint16_t>(bytes[22] | bytes[23] << 8);
-  wav.rate_hz =
-      bytes[24] | bytes[25] << 8 | bytes[26] << 16 | static_cast<uint32_t>(bytes[27]) << 24;
-  for (std::size_t at = 44; at + 1 < bytes.size(); at += 2) {
-    wav.samples.push_back(static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8));
+TEST(PlayFeed, JoinsTheNextFileToTheEndOfTheOneBeforeAndReadsPastItsWindow) {
+  TestDrive drive{"feed"};
+  // The first is larger than the window, with a repeat that goes back across it.
+  const Bytes big_sound = RandomBytes(1'500'000, 9);
+  const Bytes first = VocFile({RepeatBlock(1), SoundBlock(156, 0, big_sound),
+                               MoreSoundBlock(big_sound), RepeatEndBlock(), EndBlock()});
+  const Bytes second = VocFile({SoundBlock(156, 0, SineU8(5000, 0.01)), EndBlock()});
+  drive.Write("A.VOC", first);
+  drive.Write("B.VOC", second);
+  const AudioFormat format{10000, 1};
+  Samples expected = RenderWhole(first, {format.rate_hz, format.channels});
+  const Samples then = RenderWhole(second, {format.rate_hz, format.channels});
+  expected.insert(expected.end(), then.begin(), then.end());
+
+  SleepingLine line;
+  PlayFeed feed(line, CardModel::Clean);
+  feed.Start(OpenInput(drive.Root() / "A.VOC"), 1, format, false);
+  ASSERT_TRUE(feed.Queue(OpenInput(drive.Root() / "B.VOC"), 2));
+  Samples heard;
+  std::vector<int16_t> period(4410);
+  for (int pulls = 0; pulls < 100'000; ++pulls) {
+    feed.Refill(0);
+    const std::size_t got = feed.PullFrames(period);
+    heard.insert(heard.end(), period.begin(), period.begin() + got);
+    if (got < period.size()) break;
   }
-  return wav;
+  EXPECT_EQ(feed.StarvedFrames(), 0u);
+  ASSERT_EQ(heard.size(), expected.size());
+  EXPECT_TRUE(heard == expected) << "every sample of both, in order, nothing between them";
+  const std::vector<FinishedFile> finished = feed.TakeFinished();
+  ASSERT_EQ(finished.size(), 2u);
+  EXPECT_EQ(finished[0].number, 1u);
+  EXPECT_EQ(finished[1].number, 2u);
+}
+
+TEST(PlayFeed, WaitsInSilenceForAFileStillToComeAndEndsWhenNoneWill) {
+  TestDrive drive{"feed"};
+  const Bytes file = VocFile({SoundBlock(156, 0, Bytes(300, 200)), EndBlock()});
+  drive.Write("A.VOC", file);
+  const AudioFormat format{10000, 1};
+  SleepingLine line;
+  PlayFeed feed(line, CardModel::Clean);
+  feed.Start(OpenInput(drive.Root() / "A.VOC"), 1, format, false);
+  feed.ExpectMore(true);
+  std::vector<int16_t> period(1000);
+  ASSERT_EQ(feed.PullFrames(period), period.size()) << "the stream goes on past the file";
+  EXPECT_EQ(period[299], (200 - 128) * 256);
+  EXPECT_EQ(period[300], 0);
+  ASSERT_TRUE(feed.Queue(OpenInput(drive.Root() / "A.VOC"), 2));
+  ASSERT_EQ(feed.PullFrames(period), period.size());
+  EXPECT_EQ(period[0], (200 - 128) * 256) << "the next file at once";
+  feed.ExpectMore(false);
+  EXPECT_LT(feed.PullFrames(period), period.size()) << "the end, when no file will come";
 }
 
 // Files played in one run through the paced output, which writes each play it is given as a
