@@ -197,7 +197,8 @@ TEST_F(RealAudioPulse, ServerKilledOrStoppedDuringAPlayIsToldAndTheNextPlayWorks
   const std::size_t recorded = pulse_.Recording().size();
   Play(after);
   ASSERT_TRUE(after.WaitUntilHeard(milliseconds(5000)));
-  EXPECT_NEAR(HeardSince(recorded).Span(), 0.4, 0.01);
+  // The recorder of a server that was stopped may still be a period behind (a slow build, TSan).
+  EXPECT_NEAR(HeardSince(recorded).Span(), 0.4, 0.025);
   EXPECT_EQ(output_->TakeProblem(), "");
 }
 
