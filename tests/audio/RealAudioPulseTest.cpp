@@ -119,7 +119,8 @@ TEST_F(RealAudioPulse, APlayIsHeardWholeWithoutAGapAndThenTold) {
   ASSERT_TRUE(tone.WaitUntilHeard(milliseconds(5000))) << "the play was never told heard";
   const Heard heard = HeardSince(0);
   ASSERT_TRUE(heard.found) << "nothing was heard at the sink";
-  EXPECT_NEAR(heard.Span(), 1.5, 0.01);
+  // Within two of the recorder's 10 ms periods: under TSan it once came one period short.
+  EXPECT_NEAR(heard.Span(), 1.5, 0.02);
   EXPECT_TRUE(heard.gaps.empty()) << "a gap at " << heard.Seconds(heard.gaps[0].first) << " s";
   EXPECT_EQ(output_->TakeProblem(), "");
 }
@@ -221,7 +222,7 @@ TEST_F(RealAudioPulse, PlayerRunOfTwoFilesIsHeardWholeAcrossTheJoin) {
                          " " + (drive.Root() / "B.VOC").string() + " </dev/null"));
   const Heard heard = HeardSince(0);
   ASSERT_TRUE(heard.found) << "the player was not heard";
-  EXPECT_NEAR(heard.Span(), 1.5, 0.01);
+  EXPECT_NEAR(heard.Span(), 1.5, 0.02);
   EXPECT_TRUE(heard.gaps.empty()) << "a gap at " << heard.Seconds(heard.gaps[0].first) << " s";
 }
 
